@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+namespace win {
+
+// Milliseconds since boot as an unsigned 32-bit number; wraps after about 49.7 days.
+uint32_t GetTickCount32();
+
+}  // namespace win

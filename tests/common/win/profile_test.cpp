@@ -1,0 +1,106 @@
+#include "common/win/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "support/test_env.h"
+
+namespace {
+
+using qrtest::ReadFileText;
+using qrtest::WriteFileText;
+
+TEST(Profile, ReadsDefaultsAndIntegers) {
+  qrtest::TempDir dir;
+  const std::string f = dir / "a.ini";
+  EXPECT_EQ(win::ReadProfileInt(f, "S", "k", 42u), 42u);  // no file
+  WriteFileText(f, "[QrbaCfg]\nabc=abc\nbig=3000000000\nneg=-5\nlead=  12x\nwrap=4294967297\n");
+  EXPECT_EQ(win::ReadProfileInt(f, "QrbaCfg", "missing", 7u), 7u);
+  EXPECT_EQ(win::ReadProfileInt(f, "QrbaCfg", "abc", 7u), 0u);
+  EXPECT_EQ(win::ReadProfileInt(f, "QrbaCfg", "big", 0u), 3000000000u);
+  EXPECT_EQ(static_cast<int32_t>(win::ReadProfileInt(f, "QrbaCfg", "neg", 0u)), -5);
+  EXPECT_EQ(win::ReadProfileInt(f, "QrbaCfg", "lead", 0u), 12u);
+  EXPECT_EQ(win::ReadProfileInt(f, "QrbaCfg", "wrap", 0u), 1u);
+  EXPECT_EQ(win::ReadProfileInt(f, "qrbacfg", "BIG", 0u), 3000000000u);
+  EXPECT_EQ(win::ReadProfileInt(f, "Other", "big", 9u), 9u);
+}
+
+TEST(Profile, StringReadsCutToTheBuffer) {
+  qrtest::TempDir dir;
+  const std::string f = dir / "a.ini";
+  WriteFileText(f, "[s]\nname = \"你好世界\" \ncolor=#fdfdfd\r\n");
+  EXPECT_EQ(win::ReadProfileString(f, "S", "NAME", ""), "你好世界");
+  EXPECT_EQ(win::ReadProfileString(f, "s", "name", "", 3), "你好");
+  EXPECT_EQ(win::ReadProfileString(f, "s", "color", "x"), "#fdfdfd");
+  EXPECT_EQ(win::ReadProfileString(f, "s", "none", "dflt"), "dflt");
+}
+
+TEST(Profile, WriteKeepsEveryOtherLine) {
+  qrtest::TempDir dir;
+  const std::string f = dir / "a.ini";
+  WriteFileText(f,
+                "; leading comment\n[First]\nA=1\n\n[QrbaCfg]\n; keep me\nroomid=0\nuid=9\n\n"
+                "[Last]\nz=2\n");
+  ASSERT_TRUE(win::WriteProfileString(f, "qrbacfg", "ROOMID", "666"));
+  ASSERT_TRUE(win::WriteProfileString(f, "QrbaCfg", "FrontSize", "12"));
+  ASSERT_TRUE(win::WriteProfileString(f, "New", "k", "v"));
+  EXPECT_EQ(ReadFileText(f),
+            "; leading comment\n[First]\nA=1\n\n[QrbaCfg]\n; keep me\nROOMID=666\nuid=9\n"
+            "FrontSize=12\n\n[Last]\nz=2\n[New]\nk=v\n");
+}
+
+TEST(Profile, WriteCreatesFileAndRejectsMultiLineValues) {
+  qrtest::TempDir dir;
+  const std::string f = dir / "new.ini";
+  ASSERT_TRUE(win::WriteProfileInt(f, "QrbaCfg", "roomid", 666));
+  EXPECT_EQ(ReadFileText(f), "[QrbaCfg]\nroomid=666\n");
+  EXPECT_FALSE(win::WriteProfileString(f, "QrbaCfg", "x", "a\n[Evil]\nk=v"));
+  EXPECT_FALSE(win::WriteProfileString(dir / "no/such/folder.ini", "S", "k", "v"));
+}
+
+// Two processes each write 200 distinct keys into one file at the same time.
+TEST(ProfileIntegration, ConcurrentWritersLoseNothing) {
+  qrtest::TempDir dir;
+  const std::string f = dir / "shared.ini";
+  WriteFileText(f, "[Keep]\nx=1\n");
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      bool ok = true;
+      for (int i = 0; i < 200; ++i) {
+        ok &= win::WriteProfileInt(f, "QrbaCfg", "p" + std::to_string(c) + "_" + std::to_string(i), i);
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 0; i < 200; ++i) {
+      const std::string key = "p" + std::to_string(c) + "_" + std::to_string(i);
+      EXPECT_EQ(win::ReadProfileInt(f, "QrbaCfg", key, 999999u), static_cast<uint32_t>(i)) << key;
+    }
+  }
+  EXPECT_EQ(win::ReadProfileInt(f, "Keep", "x", 0u), 1u);
+  // Well formed: two section headers and 401 key lines, no stray temp files.
+  const std::string text = ReadFileText(f);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 403);
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2);  // the file and its lock file
+}
+
+}  // namespace
