@@ -1,0 +1,19 @@
+// Internal-invariant checks that name the source unit and the failed condition.
+// A failed check is reported on stderr and the caller goes on (it usually bails out
+// of the step); it never aborts a running program.
+#pragma once
+
+#include <cstdio>
+
+namespace win {
+
+inline bool ReportAssertion(const char* unit, const char* condition, const char* file, int line) {
+  std::fprintf(stderr, "Assertion failed in %s: %s (%s:%d)\n", unit, condition, file, line);
+  return false;
+}
+
+}  // namespace win
+
+// Evaluates to the condition's truth value, so callers can write `if (!QR_ASSERT(...)) return;`.
+#define QR_ASSERT(unit, condition) \
+  ((condition) ? true : ::win::ReportAssertion(unit, #condition, __FILE__, __LINE__))
