@@ -1,0 +1,47 @@
+// Blocking HTTP operations: fetch a URL into memory, download a URL into a file, post
+// a form. Each call has its own connection and keeps no state; calls may run on several
+// threads at once. Nothing is logged or shown; every failure is a false result.
+//
+// A true result means that a response arrived, not that the server accepted the request
+// (only the status-200 download form looks at the status). A transfer that breaks off or
+// stalls after the response began ends like its end: the caller gets what arrived.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace net {
+
+// Without a byte for this long, a transfer ends like a failed read (the connect time-outs
+// are separate).
+inline constexpr std::chrono::milliseconds kDefaultReceiveStallLimit{30000};
+
+struct HttpOptions {
+  std::chrono::milliseconds receive_stall_limit = kDefaultReceiveStallLimit;
+  // Downloads only: any status but 200 fails the download and writes no file.
+  bool require_status_200 = false;
+};
+
+// (total bytes from Content-Length, bytes received so far, caller's context).
+using DownloadProgressFn = void (*)(double total, double received, void* context);
+
+// GET through the system's proxy settings. Appends the body to `body` (the caller empties
+// it first when needed), read in 16383-byte blocks of which each contributes its text up
+// to its first zero byte. True when a response arrived.
+bool HttpGetText(std::u16string_view url, std::string& body, const HttpOptions& options = {});
+
+// GET into a file, created or replaced, in 1024-byte blocks; `progress` (when given) is
+// called after each block and once more after the end. False without Content-Length (no
+// file is written), when the file cannot be created or written, or when no response came.
+bool HttpDownloadFile(std::u16string_view url, const std::string& path,
+                      DownloadProgressFn progress = nullptr, void* context = nullptr,
+                      const HttpOptions& options = {});
+
+// POST of an application/x-www-form-urlencoded body (the text up to its first zero byte)
+// straight to the host and port the URL names, never through a proxy. The answer is read
+// like HttpGetText's. True when a response arrived.
+bool HttpPostForm(std::u16string_view url, std::string_view form, std::string& body,
+                  const HttpOptions& options = {});
+
+}  // namespace net

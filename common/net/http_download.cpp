@@ -1,0 +1,110 @@
+// HttpDownloadFile: the body goes to the file in consecutive 1024-byte blocks, with a
+// progress call after each block and one more after the end of the data.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "common/net/curl_transfer.h"
+#include "common/net/http.h"
+
+namespace net {
+namespace {
+
+constexpr size_t kFileBlockSize = 1024;
+constexpr std::chrono::milliseconds kDownloadConnectTimeout{1000};
+
+class FileBlockSink final : public detail::BodySink {
+ public:
+  FileBlockSink(const std::string& path, DownloadProgressFn progress, void* context,
+                bool require_status_200)
+      : path_(path), progress_(progress), context_(context), require_status_200_(require_status_200) {
+    block_.reserve(kFileBlockSize);
+  }
+
+  ~FileBlockSink() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  FileBlockSink(const FileBlockSink&) = delete;
+  FileBlockSink& operator=(const FileBlockSink&) = delete;
+
+  bool OnResponse(long status, long long content_length) override {
+    if (require_status_200_ && status != 200) return false;
+    // Without a length there is no total to report progress against: no file at all.
+    if (content_length < 0) return false;
+    total_ = static_cast<double>(content_length);
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd_ >= 0;
+  }
+
+  bool OnData(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const size_t take = std::min(kFileBlockSize - block_.size(), bytes.size());
+      block_.append(bytes.data(), take);
+      bytes.remove_prefix(take);
+      if (block_.size() == kFileBlockSize && !WriteBlock()) return false;
+    }
+    return true;
+  }
+
+  // The last, shorter block, then the report of the final empty read. False when the
+  // file could not take the data.
+  bool Finish() {
+    if (!block_.empty() && !WriteBlock()) return false;
+    Report();
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+  }
+
+ private:
+  bool WriteBlock() {
+    const char* p = block_.data();
+    size_t left = block_.size();
+    while (left > 0) {
+      const ssize_t n = write(fd_, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      // A full disk must not pass for a complete download.
+      if (n <= 0) return false;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+    received_ += static_cast<double>(block_.size());
+    block_.clear();
+    Report();
+    return true;
+  }
+
+  void Report() {
+    if (progress_) progress_(total_, received_, context_);
+  }
+
+  const std::string& path_;
+  DownloadProgressFn progress_;
+  void* context_;
+  bool require_status_200_;
+  int fd_ = -1;
+  double total_ = 0;
+  double received_ = 0;
+  std::string block_;
+};
+
+}  // namespace
+
+bool HttpDownloadFile(std::u16string_view url, const std::string& path, DownloadProgressFn progress,
+                      void* context, const HttpOptions& options) {
+  if (url.empty() || path.empty()) return false;
+  detail::TransferRequest request;
+  request.url = url;
+  request.connect_timeout = kDownloadConnectTimeout;
+  request.use_system_proxy = true;
+  request.receive_stall_limit = options.receive_stall_limit;
+  FileBlockSink sink(path, progress, context, options.require_status_200);
+  if (detail::RunTransfer(request, sink) != detail::TransferResult::kResponse) return false;
+  // A transfer cut short keeps the shortened file and still counts as written.
+  return sink.Finish();
+}
+
+}  // namespace net

@@ -1,0 +1,30 @@
+// The three web API requests shared by the push channel and the chat features. All block;
+// run them on worker threads.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/net/platform_settings.h"
+#include "common/net/room_info.h"
+
+namespace net {
+
+// Room details (signed GET "/channels/channelDetail?cid=&time=&token=" to the API host).
+// On an answer with status 1 and a string "data"."username", stores that name, cut to 255
+// UTF-16 units, as the room's owner name and returns true; any other outcome leaves the
+// record unchanged.
+bool FetchChannelDetail(RoomInfo& room, const PlatformSettings& platform = LoadPlatformSettings());
+
+// Push configuration (unsigned GET "/ajax/goimConf" to the web host): the websocket URI
+// from "host", empty when none was obtained.
+std::string FetchPushConfig(const PlatformSettings& platform = LoadPlatformSettings());
+
+// Sends a chat line (UTF-8, up to its first zero byte) into the room as the room's user:
+// signed POST "/chatnew/msg?" with the form "data=<text>". True when the platform
+// accepted it (code 200) or gave no readable verdict; false when nothing was sent, the
+// answer is no JSON object, or its code is not 200.
+bool SendChatMessage(std::string_view text, const RoomInfo& room = ProcessRoomInfo(),
+                     const PlatformSettings& platform = LoadPlatformSettings());
+
+}  // namespace net
