@@ -1,0 +1,62 @@
+// Internal: the queue of messages sent or posted to the windows of one dispatcher's
+// thread, and the wait of a blocked sender.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "common/win/window_messages.h"
+
+namespace win::detail {
+
+struct QueuedMessage {
+  HWND hwnd = 0;
+  uint32_t msg = 0;
+  WPARAM wparam = 0;
+  LPARAM lparam = 0;
+  // Set for a send: called exactly once, with the handler's result or 0.
+  std::function<void(LRESULT)> reply;
+};
+using QueuedMessagePtr = std::shared_ptr<QueuedMessage>;
+
+// Runs a dequeued message: the handler of its window (when still registered), then the
+// reply. Defined by the registry.
+void Deliver(const QueuedMessage& message);
+
+class ThreadInbox : public std::enable_shared_from_this<ThreadInbox> {
+ public:
+  explicit ThreadInbox(std::shared_ptr<Dispatcher> dispatcher);
+
+  const std::shared_ptr<Dispatcher>& dispatcher() const { return dispatcher_; }
+
+  // Queues the message and asks the dispatcher to deliver it. False when the loop has
+  // ended: the message is not queued (a send is answered with 0).
+  bool Enqueue(QueuedMessagePtr message);
+
+  // Removes the queued messages of a window; the sends among them are answered with 0.
+  void DropWindow(HWND hwnd);
+
+  // Blocks the calling thread (this inbox's thread) until `finished()` holds, handling
+  // meanwhile the messages sent to this thread. `finished` is read under the inbox lock;
+  // whoever changes it must do so through Notify.
+  void WaitServingSends(const std::function<bool()>& finished);
+  // Changes state read by a waiting `finished` and wakes the waiter.
+  void Notify(const std::function<void()>& change);
+
+ private:
+  void DeliverFront();
+  void EndOfLoop();
+
+  std::shared_ptr<Dispatcher> dispatcher_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<QueuedMessagePtr> messages_;
+  size_t queued_sends_ = 0;
+  bool loop_ended_ = false;
+};
+
+}  // namespace win::detail
