@@ -1,7 +1,7 @@
 #include "qrtvassit/shell/run_mode.h"
 
 #include <cstdlib>
-#include <mutex>
+#include <atomic>
 
 #include "common/win/decimal.h"
 #include "common/win/text.h"
@@ -40,5 +40,18 @@ int StartupShowCommand() { return State().show_command; }
 bool IsStandaloneMode() { return State().argument.empty(); }
 
 int32_t StartupRoomNumber() { return win::ParseDecimal32(std::u16string_view(State().argument)); }
+
+namespace {
+std::atomic<int32_t>& LoginRoom() {
+  static std::atomic<int32_t> cid{0};
+  return cid;
+}
+}  // namespace
+
+int32_t LoginRoomNumber() { return LoginRoom(); }
+
+void SetLoginRoomNumber(int32_t cid) { LoginRoom() = cid; }
+
+int32_t PushRoomNumber() { return IsStandaloneMode() ? LoginRoomNumber() : StartupRoomNumber(); }
 
 }  // namespace qrba

@@ -21,4 +21,12 @@ bool IsStandaloneMode();
 // The startup argument read as a decimal room number (0 when it holds no digits).
 int32_t StartupRoomNumber();
 
+// The room's channel id resolved by the login window (standalone mode).
+int32_t LoginRoomNumber();
+void SetLoginRoomNumber(int32_t cid);
+
+// The room the push channel joins: the startup room number in embedded mode, the
+// login window's result in standalone mode.
+int32_t PushRoomNumber();
+
 }  // namespace qrba

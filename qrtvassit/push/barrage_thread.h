@@ -1,0 +1,85 @@
+// The push worker: on a thread of its own it refreshes the room record, asks the web API
+// for the room details and the push address, joins the room's push channel and hands
+// every message body to its window with a sent message (1324), until the connection ends.
+//
+// Lifetime: workers are shared objects. The window keeps one reference for restarts and
+// heartbeats; the running thread keeps another until its last step, so nothing ever
+// touches a worker, or a client, that has gone.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "common/net/room_info.h"
+#include "common/win/window_messages.h"
+#include "qrtvassit/push/base_thread.h"
+#include "qrtvassit/push/packet_codec.h"
+#include "qrtvassit/push/push_client.h"
+#include "qrtvassit/push/reconnect_backoff.h"
+
+namespace qrba {
+
+// Process-wide: the current connection has received its first authentication reply.
+std::atomic<bool>& PushConnected();
+
+// Sends a heartbeat packet on the connection that received the latest first
+// authentication reply. False (harmlessly) when that connection or its client is gone.
+bool SendHeartbeatOnJoinedConnection();
+
+// What every worker of one window shares.
+struct PushWorkerContext {
+  win::HWND target = 0;
+  net::RoomInfo* room = &net::ProcessRoomInfo();
+  // Called before each body is handed over; blocks while the window's dispatcher is
+  // too far behind (back-pressure), so excess bodies stay with the server.
+  std::function<void()> wait_for_room;
+  ReconnectBackoff backoff;
+  // Pause when no push address was obtained.
+  std::chrono::milliseconds no_address_pause{1000};
+};
+
+class Barrage_thread : public CBaseThread, public std::enable_shared_from_this<Barrage_thread> {
+ public:
+  static std::shared_ptr<Barrage_thread> Create(std::shared_ptr<PushWorkerContext> context);
+  ~Barrage_thread() override;
+
+  bool StartThread(bool run_once) override;
+  bool Run() override;
+  void OnExit() override;
+
+  // Stops the client's event loop (no close notification follows), forgets the client
+  // and clears PushConnected. Returns true.
+  bool StopClient();
+  // The client of the current connection; empty before the first connect and after StopClient.
+  std::shared_ptr<PushClient> client() const;
+
+ private:
+  explicit Barrage_thread(std::shared_ptr<PushWorkerContext> context);
+
+  void ConnectAndRun();
+  void OnOpen(PushClient& client);
+  void OnMessage(PushClient& client, std::string_view payload);
+  void OnClose();
+  // Sleeps unless StopClient comes first; false when stopped.
+  bool Pause(std::chrono::milliseconds pause);
+  void AskForRestart();
+
+  std::shared_ptr<PushWorkerContext> context_;
+  std::shared_ptr<Barrage_thread> self_;  // the running thread's reference
+
+  mutable std::mutex mutex_;
+  std::condition_variable stop_cv_;
+  std::shared_ptr<PushClient> client_;
+  bool stopped_ = false;
+
+  // Event-loop thread only.
+  PushPacketBuffer buffer_;
+  std::chrono::steady_clock::time_point joined_at_{};
+  bool joined_ = false;
+};
+
+}  // namespace qrba

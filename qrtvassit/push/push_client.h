@@ -1,0 +1,41 @@
+// A websocket client for one push connection: connect, run the event loop on the
+// calling thread until the connection ends, send binary messages from any thread, stop.
+// The websocket library stays inside push_client.cpp (it compiles as C++17 only).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qrba {
+
+class PushClient {
+ public:
+  struct Handlers {
+    std::function<void()> on_open;
+    std::function<void(std::string_view payload)> on_message;
+    std::function<void()> on_close;  // after an opened connection closed
+  };
+
+  // The handshake's user agent, kept as the original client sent it.
+  static constexpr const char* kUserAgent = "WebSocket++/0.7.0";
+
+  static std::shared_ptr<PushClient> Create();
+  virtual ~PushClient() = default;
+
+  // Prepares the connection; false when the library rejects the URI.
+  virtual bool Connect(const std::string& uri, Handlers handlers) = 0;
+  // Runs the event loop until the connection has ended or Stop() was called.
+  virtual void Run() = 0;
+  // Stops the event loop; no close handler runs. Any thread.
+  virtual void Stop() = 0;
+  // Sends one binary message on the connection. Any thread; false when it cannot be queued.
+  virtual bool Send(std::string_view bytes) = 0;
+  // Starts a normal close of the connection (the close handler follows). Any thread.
+  virtual void Close() = 0;
+  // The connection opened at some point.
+  virtual bool Opened() const = 0;
+};
+
+}  // namespace qrba
