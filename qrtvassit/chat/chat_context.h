@@ -1,0 +1,72 @@
+// The barrage window's state that the chat core reads and changes. The window owns
+// one context and fills it before its workers start; the dispatcher, the gift pane,
+// the history and the thanks worker reach the window only through it.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "common/net/room_info.h"
+#include "common/win/window_messages.h"
+#include "qrtvassit/chat/chat_history.h"
+#include "qrtvassit/chat/co_streaming_handler.h"
+#include "qrtvassit/chat/gift_ledger.h"
+#include "qrtvassit/chat/gift_pane_model.h"
+#include "qrtvassit/chat/line_queue.h"
+#include "qrtvassit/chat/markup.h"
+
+namespace chat {
+
+// Copies of the font size and colour settings; set on the user-interface thread
+// (construction, message 3033), read by every line built afterwards.
+class DisplayCopies {
+ public:
+  void Set(int font_size, std::u16string font_colour);
+  LineStyle Style() const;
+
+ private:
+  mutable std::mutex lock_;
+  LineStyle style_;
+};
+
+enum class RunMode { kStandalone, kEmbedded };
+
+struct ChatContext {
+  // The window passes qrba::IsStandaloneMode() here.
+  explicit ChatContext(RunMode mode, net::RoomInfo& room = net::ProcessRoomInfo());
+  ChatContext(const ChatContext&) = delete;
+  ChatContext& operator=(const ChatContext&) = delete;
+
+  bool embedded() const { return mode == RunMode::kEmbedded; }
+  LineStyle Style() const { return display.Style(); }
+
+  const RunMode mode;
+  net::RoomInfo& room;
+
+  // The barrage window: 6024, 6025 and 6026 are sent here and waited for.
+  std::atomic<win::HWND> window{0};
+
+  DisplayCopies display;
+  // The thanks switch; always false in standalone mode.
+  std::atomic<bool> thanks_on{false};
+
+  // Serialises line building and appending, queue entries and ledger changes. Holders
+  // send messages to the user-interface thread and wait, so no handler there takes it.
+  std::mutex dispatcher_lock;
+
+  ChatHistory history;
+  GiftPaneModel gift_pane;
+  // Set once the window has attached the gift pane's list view; before that no
+  // gift item is made (the line queue entry still is).
+  std::atomic<bool> gift_pane_attached{false};
+  GiftLedger ledger;  // open in embedded mode only
+
+  LineQueue* chat_queue = &DMChatQueue();
+  LineQueue* gift_queue = &DMGiftQueue();
+
+  // Co-streaming and PK bodies; ignored while null.
+  std::atomic<CoStreamingHandler*> co_streaming{nullptr};
+};
+
+}  // namespace chat

@@ -1,0 +1,221 @@
+#include "qrtvassit/chat/gift_ledger.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <variant>
+
+#include "common/win/decimal.h"
+#include "common/win/folders.h"
+
+namespace chat {
+namespace {
+
+// The table layout is fixed: the file is shared across versions of the program.
+constexpr const char* kCreateTable =
+    "create table if not exists giftlist(UserName varchar(32),GiftName varchar(32),GiftNum INTEGER)";
+constexpr const char* kSelectCount =
+    "select GiftNum from giftlist where (UserName=?1 and GiftName=?2);";
+constexpr const char* kUpdateCount =
+    "update giftlist set GiftNum=?3 where (UserName=?1 and GiftName=?2);";
+constexpr const char* kInsertRow = "insert into giftlist(UserName,GiftName,GiftNum) values(?1,?2,?3)";
+constexpr const char* kSelectFirst =
+    "select UserName,GiftName,GiftNum from giftlist order by rowid LIMIT 1;";
+constexpr const char* kDeleteRow = "delete from giftlist where (UserName=?1 and GiftName=?2);";
+constexpr const char* kDeleteAll = "delete from giftlist";
+
+using Param = std::variant<std::string_view, int64_t>;
+
+// One prepared statement, finalized on scope exit.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool Bind(std::initializer_list<Param> params) {
+    if (stmt_ == nullptr) return false;
+    int index = 1;
+    for (const Param& param : params) {
+      int rc;
+      if (const auto* text = std::get_if<std::string_view>(&param)) {
+        rc = sqlite3_bind_text(stmt_, index, text->data(), static_cast<int>(text->size()),
+                               SQLITE_TRANSIENT);
+      } else {
+        rc = sqlite3_bind_int64(stmt_, index, std::get<int64_t>(param));
+      }
+      if (rc != SQLITE_OK) return false;
+      ++index;
+    }
+    return true;
+  }
+
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  bool Run() { return Step() == SQLITE_DONE; }
+
+  std::string ColumnText(int column) {
+    const auto* text = sqlite3_column_text(stmt_, column);
+    if (text == nullptr) return {};
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+  }
+  int64_t ColumnInt(int column) { return sqlite3_column_int64(stmt_, column); }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool FitsSqliteLength(std::string_view text) { return text.size() < 0x7fffffffu; }
+
+}  // namespace
+
+std::string GiftLedgerPath() {
+  const std::string folder = win::RoamingAppDataFolder() + "/QuorinTool";
+  win::CreateFolders(folder);
+  return folder + "/BarrageThink.data";
+}
+
+GiftLedger::~GiftLedger() { Close(); }
+
+bool GiftLedger::Open(const std::string& path) {
+  std::lock_guard<std::mutex> guard(lock_);
+  return OpenLocked(path);
+}
+
+bool GiftLedger::OpenLocked(const std::string& path) {
+  if (db_ != nullptr) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    last_error_ = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    return false;
+  }
+  db_ = db;
+  char* error = nullptr;
+  if (sqlite3_exec(db_, kCreateTable, nullptr, nullptr, &error) != SQLITE_OK) {
+    last_error_ = error ? error : "create table failed";
+    sqlite3_free(error);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void GiftLedger::Close() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (db_ != nullptr) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+bool GiftLedger::IsOpen() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return db_ != nullptr;
+}
+
+bool GiftLedger::Fail(const char* what) {
+  last_error_ = what;
+  if (db_ != nullptr) {
+    last_error_ += ": ";
+    last_error_ += sqlite3_errmsg(db_);
+  }
+  return false;
+}
+
+bool GiftLedger::LookupLocked(std::string_view user_name, std::string_view gift_name,
+                              std::string& count_text) {
+  count_text.clear();
+  if (user_name.empty()) return false;
+  if (!FitsSqliteLength(user_name) || !FitsSqliteLength(gift_name)) return Fail("name too long");
+  Statement select(db_, kSelectCount);
+  if (!select.Bind({user_name, gift_name})) return Fail("select count");
+  const int rc = select.Step();
+  if (rc == SQLITE_ROW) {
+    count_text = select.ColumnText(0);
+    return true;
+  }
+  return rc == SQLITE_DONE ? true : Fail("select count");
+}
+
+bool GiftLedger::LookupPendingCount(std::string_view user_name, std::string_view gift_name,
+                                    std::string& count_text) {
+  std::lock_guard<std::mutex> guard(lock_);
+  count_text.clear();
+  if (db_ == nullptr) return false;
+  return LookupLocked(user_name, gift_name, count_text);
+}
+
+bool GiftLedger::RecordGift(std::string_view user_name, std::string_view gift_name, int64_t n) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (db_ == nullptr) return false;
+  std::string count_text;
+  // A failed look-up (empty sender name included) leaves the ledger alone.
+  if (!LookupLocked(user_name, gift_name, count_text)) return false;
+  if (!count_text.empty()) {
+    Statement update(db_, kUpdateCount);
+    int64_t total = 0;
+    if (__builtin_add_overflow(win::ParseDecimal64(count_text), n, &total)) {
+      total = n > 0 ? INT64_MAX : INT64_MIN;
+    }
+    if (!update.Bind({user_name, gift_name, total}) || !update.Run()) return Fail("update count");
+    return true;
+  }
+  Statement insert(db_, kInsertRow);
+  if (!insert.Bind({user_name, gift_name, n}) || !insert.Run()) return Fail("insert row");
+  return true;
+}
+
+bool GiftLedger::TakeFirstPending(GiftLedgerRow& row) {
+  std::lock_guard<std::mutex> guard(lock_);
+  row = GiftLedgerRow{};
+  if (db_ == nullptr) return false;
+  Statement select(db_, kSelectFirst);
+  const int rc = select.Step();
+  if (rc == SQLITE_ROW) {
+    row.user_name = select.ColumnText(0);
+    row.gift_name = select.ColumnText(1);
+    row.count_text = select.ColumnText(2);
+    row.count = select.ColumnInt(2);
+    return true;
+  }
+  return rc == SQLITE_DONE ? true : Fail("select first");
+}
+
+bool GiftLedger::SettleThanked(std::string_view user_name, std::string_view gift_name,
+                               int64_t remaining) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (db_ == nullptr) return false;
+  if (remaining == 0) {
+    Statement remove(db_, kDeleteRow);
+    if (!remove.Bind({user_name, gift_name}) || !remove.Run()) return Fail("delete row");
+    return true;
+  }
+  Statement update(db_, kUpdateCount);
+  if (!update.Bind({user_name, gift_name, remaining}) || !update.Run()) return Fail("update count");
+  return true;
+}
+
+bool GiftLedger::ClearLedger() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (db_ == nullptr) return false;
+  Statement remove(db_, kDeleteAll);
+  if (!remove.Run()) return Fail("delete all");
+  return true;
+}
+
+std::string GiftLedger::LastError() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return last_error_;
+}
+
+}  // namespace chat

@@ -1,0 +1,64 @@
+// Gifts not thanked yet: one row per sender name and gift name in an SQLite file
+// that outlives the program. Every value is bound as a statement parameter.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace chat {
+
+struct GiftLedgerRow {
+  std::string user_name;   // UTF-8 as received
+  std::string gift_name;   // UTF-8 as received
+  std::string count_text;  // GiftNum as text
+  int64_t count = 0;
+};
+
+// <roaming application data>/QuorinTool/BarrageThink.data; the folder is created.
+std::string GiftLedgerPath();
+
+// Every operation returns true when all its statements succeeded, and does nothing
+// but return false while the database is not open. A failure keeps its error text
+// (LastError) and leaves the data as it was.
+class GiftLedger {
+ public:
+  GiftLedger() = default;
+  ~GiftLedger();
+  GiftLedger(const GiftLedger&) = delete;
+  GiftLedger& operator=(const GiftLedger&) = delete;
+
+  // Opens (creating when missing) the file and the table "giftlist".
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const;
+
+  // Adds n to the row of (user, gift), creating the row when there is none.
+  bool RecordGift(std::string_view user_name, std::string_view gift_name, int64_t n);
+  // The pending count of (user, gift) as text; "" when there is no row. An empty
+  // user name runs nothing and returns false.
+  bool LookupPendingCount(std::string_view user_name, std::string_view gift_name,
+                          std::string& count_text);
+  // The oldest row (insertion order); the row stays empty when the ledger is empty.
+  bool TakeFirstPending(GiftLedgerRow& row);
+  // remaining 0 deletes the row; otherwise the row's count becomes `remaining`.
+  bool SettleThanked(std::string_view user_name, std::string_view gift_name, int64_t remaining);
+  bool ClearLedger();
+
+  std::string LastError() const;
+
+ private:
+  bool OpenLocked(const std::string& path);
+  bool LookupLocked(std::string_view user_name, std::string_view gift_name,
+                    std::string& count_text);
+  bool Fail(const char* what);
+
+  mutable std::mutex lock_;
+  sqlite3* db_ = nullptr;
+  std::string last_error_;
+};
+
+}  // namespace chat

@@ -1,0 +1,18 @@
+// Gift pane updates made by the dispatcher.
+#pragma once
+
+#include <string_view>
+
+namespace chat {
+
+struct ChatContext;
+
+// Adds one gift to the pane, merging it into the sender's item for that gift: the old
+// item is removed (message 6025) and one with the new running count added at the
+// bottom (6026), both sent and waited for. In embedded mode the update is also queued
+// for the broadcaster program. Called with the dispatcher lock held. `count_text` is
+// read as an integer; running sums are 64-bit.
+void AddGiftItem(ChatContext& context, std::u16string_view sender, std::u16string_view gift,
+                 std::u16string_view count_text);
+
+}  // namespace chat

@@ -1,0 +1,139 @@
+#include "qrtvassit/chat/gift_pane_model.h"
+
+#include <algorithm>
+
+#include "common/win/decimal.h"
+#include "common/win/text.h"
+#include "qrtvassit/chat/markup.h"
+#include "qrtvassit/chat/markup_text.h"
+
+namespace chat {
+namespace {
+
+constexpr std::u16string_view kKeySeparator = u" 送给主播 ";
+
+void AppendItemElement(std::u16string& out, std::u16string_view colour) {
+  out += u"<font1 size=\"12\" font=\"宋体\" color=\"";
+  out += colour;
+  out += u"\">";
+}
+
+std::u16string WhoAndHead(std::u16string_view sender) {
+  std::u16string text;
+  AppendItemElement(text, u"#5abefe");
+  AppendEscaped(text, sender);
+  text += u" </font1>";
+  AppendItemElement(text, u"#b82525");
+  text += kGiftHead;
+  text += u" </font1>";
+  AppendItemElement(text, u"#ff9900");
+  return text;
+}
+
+// Splits a trailing "x<count>" off the plain text of an item.
+void SplitKeyAndCount(std::u16string_view plain, std::u16string& key, int64_t& count) {
+  size_t digits = plain.size();
+  while (digits > 0 && plain[digits - 1] >= u'0' && plain[digits - 1] <= u'9') --digits;
+  size_t x = digits;
+  if (x < plain.size() && x > 0 && plain[x - 1] == u'-') --x;
+  if (digits < plain.size() && x > 0 && plain[x - 1] == u'x') {
+    key.assign(plain.substr(0, x - 1));
+    count = win::ParseDecimal64(win::Utf16ToUtf8(plain.substr(x)));
+    return;
+  }
+  key.assign(plain);
+  count = 1;
+}
+
+}  // namespace
+
+std::u16string GiftItemKey(std::u16string_view sender, std::u16string_view gift) {
+  std::u16string key(sender);
+  key += kKeySeparator;
+  key += gift;
+  return key;
+}
+
+std::u16string GiftItemText(std::u16string_view sender, std::u16string_view gift) {
+  std::u16string text = WhoAndHead(sender);
+  AppendEscaped(text, gift);
+  text += u"</font1>";
+  return text;
+}
+
+std::u16string GiftItemText(std::u16string_view sender, std::u16string_view gift, int64_t count) {
+  std::u16string text = WhoAndHead(sender);
+  AppendEscaped(text, gift);
+  text += u"x";
+  AppendDecimal(text, count);
+  text += u"</font1>";
+  return text;
+}
+
+std::u16string GiftPanePlaceholderText() {
+  return u"<font1 size=\"12\" font=\"微软雅黑\" bold=\"1\" color=\"#f1f1f1\">这里显示你收到的礼物</font1>";
+}
+
+void GiftPaneModel::Add(std::u16string text) {
+  // Parsed outside the lock: the reading is the costly part.
+  const std::u16string plain = MarkupPlainText(text);
+  Item item{0, std::move(text), {}, 1};
+  if (plain.find(kKeySeparator) != std::u16string::npos) SplitKeyAndCount(plain, item.key, item.count);
+
+  std::lock_guard<std::mutex> guard(lock_);
+  item.sequence = next_sequence_++;
+  if (!item.key.empty()) key_index_[item.key].push_back(item.sequence);
+  items_.push_back(std::move(item));
+}
+
+bool GiftPaneModel::RemoveAt(int64_t index) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (index < 0 || static_cast<uint64_t>(index) >= items_.size()) return false;
+  const auto position = items_.begin() + index;
+  if (!position->key.empty()) {
+    auto found = key_index_.find(position->key);
+    if (found != key_index_.end()) {
+      auto& sequences = found->second;
+      sequences.erase(std::remove(sequences.begin(), sequences.end(), position->sequence),
+                      sequences.end());
+      if (sequences.empty()) key_index_.erase(found);
+    }
+  }
+  items_.erase(position);
+  return true;
+}
+
+size_t GiftPaneModel::Count() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return items_.size();
+}
+
+std::u16string GiftPaneModel::ItemText(size_t index) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return index < items_.size() ? items_[index].text : std::u16string();
+}
+
+std::vector<std::u16string> GiftPaneModel::Items() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<std::u16string> texts;
+  texts.reserve(items_.size());
+  for (const auto& item : items_) texts.push_back(item.text);
+  return texts;
+}
+
+size_t GiftPaneModel::PositionOf(uint64_t sequence) const {
+  const auto found = std::lower_bound(
+      items_.begin(), items_.end(), sequence,
+      [](const Item& item, uint64_t wanted) { return item.sequence < wanted; });
+  return static_cast<size_t>(found - items_.begin());
+}
+
+std::optional<GiftPaneModel::Match> GiftPaneModel::FindGiftItem(std::u16string_view key) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  const auto found = key_index_.find(std::u16string(key));
+  if (found == key_index_.end() || found->second.empty()) return std::nullopt;
+  const size_t position = PositionOf(found->second.front());
+  return Match{position, items_[position].count};
+}
+
+}  // namespace chat

@@ -1,0 +1,69 @@
+// The gift pane's items: markup texts, index 0 at the top, with an index from an
+// item's key (sender + " 送给主播 " + gift) to the item, so finding a sender's item
+// costs the same with 10 or 10,000 items shown.
+//
+// The list is changed on the user-interface thread (messages 6025 and 6026) and read
+// by dispatcher threads; its own lock keeps both sides consistent.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace chat {
+
+inline constexpr std::u16string_view kGiftHead = u"送给主播";
+inline constexpr std::u16string_view kBeansGift = u"仙豆";
+
+// name + " 送给主播 " + gift
+std::u16string GiftItemKey(std::u16string_view sender, std::u16string_view gift);
+
+// The item formats: who + head + one of the quantity forms. `sender` and `gift` are
+// plain text and escaped here.
+std::u16string GiftItemText(std::u16string_view sender, std::u16string_view gift);
+std::u16string GiftItemText(std::u16string_view sender, std::u16string_view gift, int64_t count);
+// The placeholder shown as item 0 before any gift arrives.
+std::u16string GiftPanePlaceholderText();
+
+class GiftPaneModel {
+ public:
+  struct Match {
+    size_t index = 0;
+    int64_t count = 1;  // the running count the item shows; 1 when it shows none
+  };
+
+  // Appends an item. Its key and count are read from its plain text: key + "x" + count,
+  // or key alone for a count of 1. Texts without " 送给主播 " (the placeholder) get no key.
+  void Add(std::u16string text);
+  // Removes the item at `index` when 0 <= index < Count().
+  bool RemoveAt(int64_t index);
+
+  size_t Count() const;
+  std::u16string ItemText(size_t index) const;
+  std::vector<std::u16string> Items() const;
+
+  // The item whose key is exactly `key` (the topmost one if several).
+  std::optional<Match> FindGiftItem(std::u16string_view key) const;
+
+ private:
+  struct Item {
+    uint64_t sequence;
+    std::u16string text;
+    std::u16string key;
+    int64_t count;
+  };
+
+  size_t PositionOf(uint64_t sequence) const;
+
+  mutable std::mutex lock_;
+  std::vector<Item> items_;  // sequences ascend with position
+  std::unordered_map<std::u16string, std::vector<uint64_t>> key_index_;
+  uint64_t next_sequence_ = 0;
+};
+
+}  // namespace chat

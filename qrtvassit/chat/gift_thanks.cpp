@@ -1,0 +1,170 @@
+#include "qrtvassit/chat/gift_thanks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "common/net/platform_api.h"
+#include "common/win/decimal.h"
+#include "common/win/profile.h"
+#include "common/win/text.h"
+#include "common/win/tick.h"
+#include "qrtvassit/chat/chat_context.h"
+#include "qrtvassit/shell/settings_store.h"
+
+namespace chat {
+
+namespace {
+
+constexpr size_t kThanksPartUnits = 255;
+
+std::u16string ThanksPart(const std::string& utf8) {
+  return win::CutUtf16(win::Utf8ToUtf16(utf8), kThanksPartUnits);
+}
+
+bool ReadThanksSetting() {
+  return win::ReadProfileInt(qrba::SettingsFile(), qrba::kSettingsSection, qrba::key::kIsThink, 0) != 0;
+}
+
+}  // namespace
+
+std::string ThanksText(const GiftLedgerRow& row) {
+  const std::u16string text = u"感謝" + ThanksPart(row.user_name) + u"送的" +
+                              ThanksPart(row.gift_name) + u"x" + ThanksPart(row.count_text);
+  return win::Utf16ToUtf8(text);
+}
+
+void InitGiftThanks(ChatContext& context, const std::string& ledger_path) {
+  if (!context.embedded()) {
+    context.thanks_on = false;
+    return;
+  }
+  context.thanks_on = ReadThanksSetting();
+  context.ledger.Open(ledger_path);
+  const uint32_t exit_time =
+      win::ReadProfileInt(qrba::SettingsFile(), qrba::kSettingsSection, qrba::key::kExitTime, 0);
+  if (qrba::ExitTimeElapsed(exit_time, win::GetTickCount32())) context.ledger.ClearLedger();
+}
+
+void OnThanksSettingChanged(ChatContext& context) {
+  if (!context.embedded()) return;
+  const bool on = ReadThanksSetting();
+  // The ledger's own lock suffices here: this runs on the user-interface thread, which
+  // must never wait for the dispatcher lock.
+  if (!on) context.ledger.ClearLedger();
+  context.thanks_on = on;
+}
+
+void OnSettingsChanged(ChatContext& context) {
+  const std::string& file = qrba::SettingsFile();
+  const auto size = static_cast<int32_t>(
+      win::ReadProfileInt(file, qrba::kSettingsSection, qrba::key::kFrontSize, 0));
+  const std::string colour = win::ReadProfileString(file, qrba::kSettingsSection, qrba::key::kFrontColor,
+                                                    qrba::kDefaultFrontColor, 256);
+  context.display.Set(size, win::Utf8ToUtf16(colour));
+  OnThanksSettingChanged(context);
+}
+
+void StoreExitTime(const ChatContext& context) {
+  if (!context.embedded()) return;
+  win::WriteProfileInt(qrba::SettingsFile(), qrba::kSettingsSection, qrba::key::kExitTime,
+                       win::GetTickCount32());
+}
+
+struct GiftThanksWorker::State {
+  explicit State(std::shared_ptr<ChatContext> c) : context(std::move(c)) {}
+
+  // Sleeps for `delay` unless stopped first; false once stopped.
+  bool Sleep(std::chrono::milliseconds delay) {
+    std::unique_lock<std::mutex> guard(lock);
+    return !wake.wait_for(guard, delay, [this] { return stop.load(); });
+  }
+
+  std::chrono::milliseconds Cycle(std::chrono::milliseconds& retry) {
+    ChatContext& ctx = *context;
+    if (!ctx.embedded() || !ctx.thanks_on.load()) return kWhileOff;
+    GiftLedgerRow row;
+    {
+      std::lock_guard<std::mutex> guard(ctx.dispatcher_lock);
+      ctx.ledger.TakeFirstPending(row);
+    }
+    if (row.user_name.empty()) return kWhenEmpty;
+
+    if (!net::SendChatMessage(ThanksText(row), ctx.room)) {
+      const auto delay = retry;
+      retry = std::min(retry * 2, kLongestRetry);
+      return delay;
+    }
+    retry = kFirstRetry;
+    std::lock_guard<std::mutex> guard(ctx.dispatcher_lock);
+    std::string current;
+    ctx.ledger.LookupPendingCount(row.user_name, row.gift_name, current);
+    const int64_t remaining =
+        current == row.count_text ? 0 : win::ParseDecimal64(current) - row.count;
+    ctx.ledger.SettleThanked(row.user_name, row.gift_name, remaining);
+    return kAfterSuccess;
+  }
+
+  void Run() {
+    auto retry = kFirstRetry;
+    while (!stop.load()) {
+      std::chrono::milliseconds delay = kWhileOff;
+      try {
+        delay = Cycle(retry);
+      } catch (const std::exception&) {
+        // Out of memory in one cycle: try again after the idle pause.
+      }
+      if (!Sleep(delay)) break;
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      finished = true;
+    }
+    wake.notify_all();
+  }
+
+  std::shared_ptr<ChatContext> context;
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::condition_variable wake;
+  bool finished = false;
+  std::thread thread;
+};
+
+GiftThanksWorker::GiftThanksWorker(std::shared_ptr<ChatContext> context)
+    : state_(std::make_shared<State>(std::move(context))) {}
+
+GiftThanksWorker::~GiftThanksWorker() { Stop(); }
+
+void GiftThanksWorker::Start() {
+  if (state_->thread.joinable()) return;
+  state_->stop = false;
+  state_->finished = false;
+  // The thread holds the state (and through it the context) until it ends.
+  state_->thread = std::thread([state = state_] { state->Run(); });
+}
+
+bool GiftThanksWorker::Stop(std::chrono::milliseconds limit) {
+  State& state = *state_;
+  if (!state.thread.joinable()) return true;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.stop = true;
+  }
+  state.wake.notify_all();
+  bool finished;
+  {
+    std::unique_lock<std::mutex> guard(state.lock);
+    finished = state.wake.wait_for(guard, limit, [&state] { return state.finished; });
+  }
+  if (finished) {
+    state.thread.join();
+  } else {
+    state.thread.detach();
+  }
+  return finished;
+}
+
+}  // namespace chat

@@ -1,0 +1,49 @@
+// The "code" values of message bodies and the window messages the chat core uses.
+#pragma once
+
+#include <cstdint>
+
+namespace chat {
+
+inline constexpr int32_t kCodeSpeak = 100001;
+inline constexpr int32_t kCodeGift = 300001;
+inline constexpr int32_t kCodeOwnRoomGift = 300002;
+inline constexpr int32_t kCodeBeans = 300005;
+inline constexpr int32_t kCodeJoin = 400001;
+inline constexpr int32_t kCodeJoinAlt1 = 400010;
+inline constexpr int32_t kCodeJoinAlt2 = 400011;
+inline constexpr int32_t kCodeGuardKnight = 500001;
+inline constexpr int32_t kCodeGuardPrince = 500002;
+inline constexpr int32_t kCodeSystem = 900001;
+inline constexpr int32_t kCodeNoble = 800004;
+inline constexpr int32_t kCodeNobleAlt = 800005;
+// Co-streaming and PK: handed to the co-streaming handler as they are.
+inline constexpr int32_t kCodeConMicRequest = 600001;
+inline constexpr int32_t kCodeConMicState = 400003;
+inline constexpr int32_t kCodePkInvite = 600002;
+inline constexpr int32_t kCodePkStart = 400004;
+inline constexpr int32_t kCodePkScore = 400005;
+inline constexpr int32_t kCodePkClose = 400006;
+inline constexpr int32_t kCodePkPunishClose = 400007;
+
+inline bool IsJoinCode(int32_t code) {
+  return code == kCodeJoin || code == kCodeJoinAlt1 || code == kCodeJoinAlt2;
+}
+
+inline bool IsCoStreamingCode(int32_t code) {
+  return code == kCodeConMicRequest || code == kCodeConMicState || code == kCodePkInvite ||
+         (code >= kCodePkStart && code <= kCodePkPunishClose);
+}
+
+// Window messages of the barrage window (WM_USER is 1024).
+inline constexpr unsigned kMsgMessageBody = 1324;   // lParam: const char* UTF-8 body
+inline constexpr unsigned kMsgSystemNotice = 1325;  // wParam 2, lParam: const char* ANSI text
+inline constexpr unsigned kMsgSettingsChanged = 3033;
+inline constexpr unsigned kMsgThanksSettingChanged = 5033;
+// wParam 0: lParam is a const std::u16string* line to append.
+// wParam 1: lParam is a const ChatLineList* - show exactly these lines.
+inline constexpr unsigned kMsgAppendChatLine = 6024;
+inline constexpr unsigned kMsgRemoveGiftItem = 6025;  // lParam: const int* index
+inline constexpr unsigned kMsgAddGiftItem = 6026;     // lParam: const std::u16string* item
+
+}  // namespace chat

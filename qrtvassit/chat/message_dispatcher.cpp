@@ -1,0 +1,71 @@
+#include "qrtvassit/chat/message_dispatcher.h"
+
+#include <exception>
+
+#include "qrtvassit/chat/chat_context.h"
+#include "qrtvassit/chat/dispatch.h"
+
+namespace chat {
+
+MessageDispatcher::MessageDispatcher(ChatContext& context, size_t high_water)
+    : context_(context), gate_(high_water), worker_([this] { Run(); }) {}
+
+MessageDispatcher::~MessageDispatcher() { Stop(); }
+
+win::LRESULT MessageDispatcher::OnMessageBody(win::LPARAM lparam) {
+  const char* body = reinterpret_cast<const char*>(lparam);
+  if (body != nullptr) Enqueue(body);
+  return 0;
+}
+
+void MessageDispatcher::Enqueue(std::string body) {
+  size_t level;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (stopping_) return;
+    bodies_.push_back(std::move(body));
+    level = bodies_.size();
+  }
+  gate_.SetLevel(level);
+  arrived_.notify_one();
+}
+
+size_t MessageDispatcher::Pending() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return bodies_.size();
+}
+
+void MessageDispatcher::Stop() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    bodies_.clear();
+  }
+  arrived_.notify_all();
+  gate_.Close();
+  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+void MessageDispatcher::Run() {
+  BodyParser parser;
+  for (;;) {
+    std::string body;
+    size_t level;
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      arrived_.wait(guard, [this] { return stopping_ || !bodies_.empty(); });
+      if (stopping_) return;
+      body = std::move(bodies_.front());
+      bodies_.pop_front();
+      level = bodies_.size();
+    }
+    gate_.SetLevel(level);
+    try {
+      DispatchMessageBody(context_, body, parser);
+    } catch (const std::exception&) {
+      // Out of memory while building a line: that body is lost, the next ones go on.
+    }
+  }
+}
+
+}  // namespace chat
