@@ -1,0 +1,97 @@
+#include "tools/platform-sim/options.h"
+
+#include <charconv>
+
+namespace sim {
+namespace {
+
+bool ParsePort(const std::string& text, int& port) {
+  int value = -1;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535) return false;
+  port = value;
+  return true;
+}
+
+}  // namespace
+
+ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
+  ParsedOptions parsed;
+  SimOptions& o = parsed.options;
+  auto fail = [&parsed](std::string why) {
+    parsed.error = std::move(why);
+    return parsed;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      o.show_help = true;
+      continue;
+    }
+    if (arg == "--scenario-once") {
+      o.scenario_once = true;
+      continue;
+    }
+    if (arg == "--scenario-loop") {
+      o.scenario_loop = true;
+      continue;
+    }
+    const bool takes_value = arg == "--http-port" || arg == "--ws-port" || arg == "--journal" ||
+                             arg == "--answers" || arg == "--scenario" || arg == "--serve";
+    if (!takes_value) return fail("unknown option: " + arg);
+    if (i + 1 >= args.size()) return fail(arg + " needs a value");
+    const std::string& value = args[++i];
+    if (arg == "--http-port") {
+      if (!ParsePort(value, o.http_port)) return fail("bad port for --http-port: " + value);
+    } else if (arg == "--ws-port") {
+      if (!ParsePort(value, o.ws_port)) return fail("bad port for --ws-port: " + value);
+    } else if (arg == "--journal") {
+      o.journal_path = value;
+    } else if (arg == "--answers") {
+      o.answers_path = value;
+    } else if (arg == "--scenario") {
+      o.scenario_path = value;
+    } else {
+      const size_t eq = value.find('=');
+      if (eq == std::string::npos || eq == 0 || value[0] != '/' || eq + 1 == value.size()) {
+        return fail("--serve wants PATH=FILE with PATH starting with '/': " + value);
+      }
+      o.served.push_back({value.substr(0, eq), value.substr(eq + 1)});
+    }
+  }
+  if (o.scenario_once && o.scenario_loop) return fail("--scenario-once and --scenario-loop exclude each other");
+  parsed.ok = true;
+  return parsed;
+}
+
+std::string SimHelpText() {
+  return R"(platform-sim: a local stand-in for the streaming platform (web API and push server).
+
+Usage: platform-sim [--http-port N] [--ws-port N] [--journal FILE] [--answers FILE]
+                    [--scenario FILE [--scenario-once | --scenario-loop]] [--serve PATH=FILE]...
+
+  --http-port N      web API port on 127.0.0.1 (default 18080; 0 picks a free port)
+  --ws-port N        push server port on 127.0.0.1 (default 18081; 0 picks a free port)
+  --journal FILE     write every request as one JSON line to FILE
+  --answers FILE     canned answers per endpoint (JSON), laid over the built-in ones
+  --scenario FILE    JSON-lines push scenario played after each successful join
+  --scenario-once    play the scenario on the first connection only
+  --scenario-loop    repeat the scenario for as long as a connection lasts
+  --serve PATH=FILE  answer GET PATH with the bytes of FILE (repeatable)
+  --help             this text
+
+When listening it prints "ws 127.0.0.1:PORT" (push server) and then "http 127.0.0.1:PORT"
+on stdout, one line each; the http line means everything is ready. SIGINT or SIGTERM stop it.
+
+Signed requests are checked with the signing salt of the platform settings ([Platform]
+SigningSalt of <data>/QuorinTool/platform.ini, or QRBA_SIGNING_SALT); a bad token or a time
+more than 300 s off gets {"status":0,...}.
+
+Answers file: {"<path>": ANSWER or [ANSWER, ...], ...}; the first ANSWER whose "when" matches
+is used. ANSWER: {"when": {"param": "value", ...}, "body": <JSON>, "raw": "<text>",
+"http_status": 200, "content_type": "...", "delay_ms": 0}. "raw" is sent as it is instead of
+"body"; "{ws_port}" in an answer is replaced by the push server's port.
+)";
+}
+
+}  // namespace sim

@@ -1,0 +1,36 @@
+// platform-sim's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct ServedFile {
+  std::string url_path;  // starts with '/'
+  std::string file;
+};
+
+struct SimOptions {
+  int http_port = 18080;  // 0 picks a free port
+  int ws_port = 18081;    // 0 picks a free port
+  std::string journal_path;
+  std::string answers_path;
+  std::string scenario_path;
+  bool scenario_once = false;  // play the scenario on the first connection only
+  bool scenario_loop = false;  // repeat the scenario for as long as a connection lasts
+  std::vector<ServedFile> served;
+  bool show_help = false;
+};
+
+struct ParsedOptions {
+  bool ok = false;
+  SimOptions options;
+  std::string error;
+};
+
+ParsedOptions ParseSimOptions(const std::vector<std::string>& args);
+
+std::string SimHelpText();
+
+}  // namespace sim
