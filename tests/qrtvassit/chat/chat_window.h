@@ -1,0 +1,64 @@
+// A stand-in for the barrage window: on a loop thread of its own, it handles the chat
+// messages the way the real window does and records what the chat view would show.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/net/room_info.h"
+#include "common/win/message_loop.h"
+#include "common/win/window_messages.h"
+#include "qrtvassit/chat/chat_context.h"
+#include "qrtvassit/chat/line_queue.h"
+#include "qrtvassit/chat/message_dispatcher.h"
+
+namespace chattest {
+
+inline constexpr int32_t kOwnUid = 42;
+inline constexpr int32_t kRoom = 456;
+
+// Room, context with private line queues, and the window, wired as the real window
+// wires them.
+class ChatWindow {
+ public:
+  explicit ChatWindow(chat::RunMode mode = chat::RunMode::kEmbedded);
+  ~ChatWindow();
+
+  chat::ChatContext& context() { return *context_; }
+  std::shared_ptr<chat::ChatContext> shared_context() { return context_; }
+  win::HWND hwnd() const { return hwnd_; }
+
+  // Starts the 1324 hand-off (the window then forwards bodies to it).
+  chat::MessageDispatcher& StartDispatcher(size_t high_water = chat::MessageDispatcher::kDefaultHighWater);
+
+  // What the chat view shows, one entry per line.
+  std::vector<std::u16string> View();
+  // Every line in the order it was first shown (a re-fill shows its newest line first).
+  std::vector<std::u16string> Shown();
+  int Refills();
+  // Called on the window thread before each 6024 is handled (to hold the view).
+  void SetBeforeAppend(std::function<void()> hook);
+
+  net::RoomInfo room;
+  chat::LineQueue chat_queue;
+  chat::LineQueue gift_queue;
+
+ private:
+  win::LRESULT Handle(uint32_t msg, win::WPARAM wparam, win::LPARAM lparam);
+
+  std::shared_ptr<chat::ChatContext> context_;
+  std::unique_ptr<chat::MessageDispatcher> dispatcher_;
+  std::mutex lock_;
+  std::vector<std::u16string> view_;
+  std::vector<std::u16string> shown_;
+  int refills_ = 0;
+  std::function<void()> before_append_;
+  win::MessageLoopThread thread_;
+  win::HWND hwnd_ = 0;
+};
+
+}  // namespace chattest

@@ -1,0 +1,127 @@
+#include "qrtvassit/chat/gift_ledger.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "support/test_env.h"
+
+namespace {
+
+class GiftLedgerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(ledger.Open(dir / "BarrageThink.data")); }
+
+  // Rows in insertion order as "user|gift|count", read by a second connection.
+  std::vector<std::string> Rows() {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open((dir / "BarrageThink.data").c_str(), &db), SQLITE_OK);
+    std::vector<std::string> rows;
+    sqlite3_exec(
+        db, "select UserName, GiftName, GiftNum from giftlist order by rowid",
+        [](void* out, int, char** values, char**) {
+          static_cast<std::vector<std::string>*>(out)->push_back(
+              std::string(values[0]) + "|" + values[1] + "|" + values[2]);
+          return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(db);
+    return rows;
+  }
+
+  qrtest::TempDir dir;
+  chat::GiftLedger ledger;
+};
+
+TEST_F(GiftLedgerTest, SumsPerUserAndGift) {
+  EXPECT_TRUE(ledger.RecordGift("A", "花", 3));
+  EXPECT_TRUE(ledger.RecordGift("A", "花", 2));
+  EXPECT_TRUE(ledger.RecordGift("A", "玫瑰", 1));
+  EXPECT_TRUE(ledger.RecordGift("B", "花", 4));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"A|花|5", "A|玫瑰|1", "B|花|4"}));
+}
+
+TEST_F(GiftLedgerTest, NamesWithQuotesAndAnyLengthAreData) {
+  const std::string quoted = "O'Brien\"); drop table giftlist; --";
+  const std::string long_name(5000, 'n');
+  EXPECT_TRUE(ledger.RecordGift(quoted, "it's", 1));
+  EXPECT_TRUE(ledger.RecordGift(quoted, "it's", 1));
+  EXPECT_TRUE(ledger.RecordGift(long_name, "花", 7));
+  std::string count;
+  EXPECT_TRUE(ledger.LookupPendingCount(quoted, "it's", count));
+  EXPECT_EQ(count, "2");
+  EXPECT_TRUE(ledger.LookupPendingCount(long_name, "花", count));
+  EXPECT_EQ(count, "7");
+  EXPECT_EQ(Rows().size(), 2u);
+}
+
+TEST_F(GiftLedgerTest, LookupOfMissingRowIsEmptyAndEmptyUserRunsNothing) {
+  std::string count = "stale";
+  EXPECT_TRUE(ledger.LookupPendingCount("nobody", "花", count));
+  EXPECT_EQ(count, "");
+  EXPECT_FALSE(ledger.LookupPendingCount("", "花", count));
+  EXPECT_FALSE(ledger.RecordGift("", "花", 1));
+  EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(GiftLedgerTest, TakesInInsertionOrderAndSettles) {
+  ledger.RecordGift("Z", "花", 1);
+  ledger.RecordGift("A", "花", 2);
+  chat::GiftLedgerRow row;
+  ASSERT_TRUE(ledger.TakeFirstPending(row));
+  EXPECT_EQ(row.user_name, "Z");
+  EXPECT_EQ(row.count_text, "1");
+  EXPECT_TRUE(ledger.SettleThanked("Z", "花", 0));
+  ASSERT_TRUE(ledger.TakeFirstPending(row));
+  EXPECT_EQ(row.user_name, "A");
+  EXPECT_EQ(row.gift_name, "花");
+  EXPECT_EQ(row.count, 2);
+  EXPECT_TRUE(ledger.SettleThanked("A", "花", 1));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"A|花|1"}));
+  EXPECT_TRUE(ledger.ClearLedger());
+  ASSERT_TRUE(ledger.TakeFirstPending(row));
+  EXPECT_EQ(row.user_name, "");
+}
+
+TEST_F(GiftLedgerTest, RowsSurviveReopenAndTheTableKeepsItsLayout) {
+  ledger.RecordGift("A", "花", 9);
+  ledger.Close();
+  EXPECT_FALSE(ledger.RecordGift("A", "花", 1));
+  ASSERT_TRUE(ledger.Open(dir / "BarrageThink.data"));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"A|花|9"}));
+
+  sqlite3* db = nullptr;
+  sqlite3_open((dir / "BarrageThink.data").c_str(), &db);
+  std::string sql;
+  sqlite3_exec(
+      db, "select sql from sqlite_master where name='giftlist'",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) = values[0];
+        return 0;
+      },
+      &sql, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(sql,
+            "CREATE TABLE giftlist(UserName varchar(32),GiftName varchar(32),GiftNum INTEGER)");
+}
+
+TEST(GiftLedger, UnopenedOrUnopenableLedgerDoesNothing) {
+  qrtest::TempDir dir;
+  chat::GiftLedger ledger;
+  EXPECT_FALSE(ledger.RecordGift("A", "花", 1));
+  chat::GiftLedgerRow row;
+  EXPECT_FALSE(ledger.TakeFirstPending(row));
+  EXPECT_FALSE(ledger.ClearLedger());
+  EXPECT_FALSE(ledger.Open(dir / "missing-folder/BarrageThink.data"));
+  EXPECT_FALSE(ledger.LastError().empty());
+  EXPECT_FALSE(ledger.IsOpen());
+}
+
+TEST(GiftLedger, DefaultPathLiesInTheDataFolder) {
+  qrtest::ScopedHome home;
+  const std::string path = chat::GiftLedgerPath();
+  EXPECT_EQ(path, home / ".local/share/QuorinTool/BarrageThink.data");
+  chat::GiftLedger ledger;
+  EXPECT_TRUE(ledger.Open(path));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "qrtvassit/chat/line_queue.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LineQueue, ColourTextsBecomeOpaqueArgb) {
+  EXPECT_EQ(chat::ColourTextToArgb(u"#818685"), 0xFF818685u);
+  EXPECT_EQ(chat::ColourTextToArgb(u"#FF9900"), 0xFFFF9900u);
+  EXPECT_EQ(chat::ColourTextToArgb(u""), 0xFF000000u);
+}
+
+TEST(LineQueue, RecordsCutTextsOnACharacterBoundary) {
+  EXPECT_EQ(chat::MakeChatRecord(std::u16string(300, u'x'), u"#fdfdfd").chat_text.size(), 259u);
+  std::u16string text(258, u'a');
+  text += u"\U0001F600";
+  const auto record = chat::MakeGiftRecord(text, u"#ff9900");
+  EXPECT_EQ(record.gift_text, std::u16string(258, u'a'));
+  EXPECT_EQ(record.gift_colour, 0xFFFF9900u);
+}
+
+TEST(LineQueue, KeepsOrderAndDropsTheOldestPastTheCap) {
+  chat::LineQueue queue(3);
+  for (int i = 0; i < 5; ++i) queue.Enqueue(chat::MakeChatRecord(std::u16string(1, u'0' + i), u"#000000"));
+  EXPECT_EQ(queue.Size(), 3u);
+  EXPECT_EQ(queue.DroppedCount(), 2u);
+  auto front = queue.Front();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->record.chat_text, u"2");
+  // The cap dropped the front while it was being delivered: the newer line stays.
+  queue.Enqueue(chat::MakeChatRecord(u"5", u"#000000"));
+  queue.PopFront(front->sequence);
+  EXPECT_EQ(queue.Front()->record.chat_text, u"3");
+  queue.PopFront(queue.Front()->sequence);
+  EXPECT_EQ(queue.Front()->record.chat_text, u"4");
+}
+
+TEST(LineQueue, ProcessQueuesHoldTheDefaultCap) {
+  chat::LineQueue& queue = chat::DMGiftQueue();
+  queue.Clear();
+  for (size_t i = 0; i < chat::LineQueue::kDefaultCapacity + 10; ++i) {
+    chat::Enqueue(queue, chat::DMShareRecord{});
+  }
+  EXPECT_EQ(queue.Size(), chat::LineQueue::kDefaultCapacity);
+  EXPECT_NE(&chat::DMChatQueue(), &chat::DMGiftQueue());
+}
+
+}  // namespace
