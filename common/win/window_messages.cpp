@@ -5,15 +5,24 @@
 #include <utility>
 
 #include "common/win/window_ipc_client.h"
+#include "common/win/window_ipc_server.h"
 #include "common/win/window_registry.h"
 
 namespace win {
 
 using detail::WindowRegistry;
 
-HWND RegisterWindow(WindowSpec spec) { return WindowRegistry::Instance().Add(std::move(spec)); }
+HWND RegisterWindow(WindowSpec spec) {
+  const HWND hwnd = WindowRegistry::Instance().Add(std::move(spec));
+  if (hwnd) detail::UpdateWindowServer();
+  return hwnd;
+}
 
-bool UnregisterWindow(HWND hwnd) { return WindowRegistry::Instance().Remove(hwnd); }
+bool UnregisterWindow(HWND hwnd) {
+  if (!WindowRegistry::Instance().Remove(hwnd)) return false;
+  detail::UpdateWindowServer();
+  return true;
+}
 
 bool IsWindow(HWND hwnd) {
   if (hwnd == 0) return false;

@@ -44,13 +44,14 @@ class RecordingWindow {
   using Reaction = std::function<win::LRESULT(uint32_t, win::WPARAM, win::LPARAM)>;
 
   explicit RecordingWindow(std::string class_name = "TestClass", std::string title = "Test",
-                           Reaction reaction = nullptr)
+                           Reaction reaction = nullptr, std::vector<uint32_t> accepted = {})
       : dispatcher_(std::make_shared<CountingDispatcher>(thread_.loop())) {
     thread_.Invoke([&] {
       win::WindowSpec spec;
       spec.class_name = class_name;
       spec.title = title;
       spec.dispatcher = dispatcher_;
+      spec.accepted_from_other_processes = accepted;
       spec.handler = [this, reaction](uint32_t msg, win::WPARAM w, win::LPARAM l) {
         {
           std::lock_guard<std::mutex> lock(mutex_);

@@ -17,7 +17,13 @@ using qrtest::RecordingWindow;
 using qrtest::WaitUntil;
 constexpr uint32_t kMsg = win::WM_USER + 1;
 
-TEST(WindowMessages, SendFromAnotherThreadRunsOnTheWindowThreadAndReturnsTheResult) {
+// Windows are reachable from other processes; keep their sockets in a private folder.
+class WindowMessages : public ::testing::Test {
+ protected:
+  qrtest::ScopedHome home_;
+};
+
+TEST_F(WindowMessages, SendFromAnotherThreadRunsOnTheWindowThreadAndReturnsTheResult) {
   RecordingWindow window("C", "T", [](uint32_t, win::WPARAM w, win::LPARAM l) {
     return static_cast<win::LRESULT>(w) * 2 + l;
   });
@@ -27,7 +33,7 @@ TEST(WindowMessages, SendFromAnotherThreadRunsOnTheWindowThreadAndReturnsTheResu
   EXPECT_NE(window.owner(), std::this_thread::get_id());
 }
 
-TEST(WindowMessages, SendFromTheOwnThreadCallsTheHandlerAtOnce) {
+TEST_F(WindowMessages, SendFromTheOwnThreadCallsTheHandlerAtOnce) {
   RecordingWindow window;
   win::LRESULT result = 0;
   size_t seen_before_return = 0;
@@ -42,7 +48,7 @@ TEST(WindowMessages, SendFromTheOwnThreadCallsTheHandlerAtOnce) {
   EXPECT_EQ(window.handled()[1].wparam, 1u);
 }
 
-TEST(WindowMessages, PostsAndSendsOfOneWindowAreHandledInQueueOrder) {
+TEST_F(WindowMessages, PostsAndSendsOfOneWindowAreHandledInQueueOrder) {
   RecordingWindow window;
   for (win::WPARAM i = 0; i < 300; ++i) {
     if (i % 50 == 49) EXPECT_EQ(win::SendMessage(window.hwnd(), kMsg, i, 0), static_cast<win::LRESULT>(i));
@@ -53,7 +59,7 @@ TEST(WindowMessages, PostsAndSendsOfOneWindowAreHandledInQueueOrder) {
   for (size_t i = 0; i < handled.size(); ++i) EXPECT_EQ(handled[i].wparam, i);
 }
 
-TEST(WindowMessages, GoneWindowsAndEndedLoopsAnswerAtOnce) {
+TEST_F(WindowMessages, GoneWindowsAndEndedLoopsAnswerAtOnce) {
   RecordingWindow window;
   const win::HWND hwnd = window.hwnd();
   window.thread().Quit();
@@ -68,7 +74,10 @@ TEST(WindowMessages, GoneWindowsAndEndedLoopsAnswerAtOnce) {
 
 // The owner is busy in a handler while a worker's send is queued; then the window
 // goes away (or the loop ends) and the worker must be released with 0.
-class WaitingSendTest : public ::testing::TestWithParam<bool> {};
+class WaitingSendTest : public ::testing::TestWithParam<bool> {
+ protected:
+  qrtest::ScopedHome home_;
+};
 
 TEST_P(WaitingSendTest, IsReleasedWithZero) {
   const bool end_loop = GetParam();
@@ -104,7 +113,7 @@ TEST_P(WaitingSendTest, IsReleasedWithZero) {
 INSTANTIATE_TEST_SUITE_P(WindowMessages, WaitingSendTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "LoopEnds" : "WindowUnregisters"; });
 
-TEST(WindowMessages, ThreadsSendingToEachOtherDoNotDeadlock) {
+TEST_F(WindowMessages, ThreadsSendingToEachOtherDoNotDeadlock) {
   constexpr uint32_t kStart = win::WM_USER + 1, kAnswer = win::WM_USER + 2;
   std::barrier both_in_handlers(2);
   win::HWND peer_of_a = 0, peer_of_b = 0;
@@ -132,7 +141,7 @@ TEST(WindowMessages, ThreadsSendingToEachOtherDoNotDeadlock) {
   EXPECT_EQ(a.handled().back().thread, a.owner());
 }
 
-TEST(WindowMessages, MessagesKeepFlowingDuringANestedModalLoop) {
+TEST_F(WindowMessages, MessagesKeepFlowingDuringANestedModalLoop) {
   constexpr uint32_t kModal = win::WM_USER + 1, kEndModal = win::WM_USER + 2, kQuery = win::WM_USER + 3;
   bool modal_done = false;  // only touched on the window's thread
   std::atomic<bool> in_modal{false};
@@ -158,7 +167,7 @@ TEST(WindowMessages, MessagesKeepFlowingDuringANestedModalLoop) {
   EXPECT_EQ(window.count(kQuery), 2u);
 }
 
-TEST(WindowMessages, FindWindowTitlesVisibilityAndRectangles) {
+TEST_F(WindowMessages, FindWindowTitlesVisibilityAndRectangles) {
   RecordingWindow bar("BarClass", "barrageWindow");
   RecordingWindow other("OtherClass", "Other");
   EXPECT_EQ(win::FindWindow("barclass", "BARRAGEWINDOW"), bar.hwnd());
@@ -188,7 +197,7 @@ TEST(WindowMessages, FindWindowTitlesVisibilityAndRectangles) {
   EXPECT_FALSE(win::SetWindowTitle(gone, "x"));
 }
 
-TEST(WindowMessages, AHandlerThatThrowsAnswersZero) {
+TEST_F(WindowMessages, AHandlerThatThrowsAnswersZero) {
   RecordingWindow window("C", "T", [](uint32_t, win::WPARAM, win::LPARAM) -> win::LRESULT {
     throw std::runtime_error("boom");
   });
@@ -196,7 +205,7 @@ TEST(WindowMessages, AHandlerThatThrowsAnswersZero) {
   EXPECT_EQ(win::SendMessage(window.hwnd(), kMsg, 3, 0), 0);  // and keeps working
 }
 
-TEST(WindowMessages, WordHelpersKeepTheWindowsLayout) {
+TEST_F(WindowMessages, WordHelpersKeepTheWindowsLayout) {
   const win::WPARAM w = win::MakeWParam(3, 0);  // menu command 3, notification 0
   EXPECT_EQ(win::LoWord(w), 3);
   EXPECT_EQ(win::HiWord(w), 0);

@@ -44,7 +44,12 @@ std::unique_ptr<qrtest::RecordingWindow> TimedWindow(TimerLog& log, std::thread:
 constexpr milliseconds kPeriod(60);
 constexpr milliseconds kLatenessBound(2000);
 
-TEST(WindowTimers, FireOnTheWindowThreadNeverEarlyAndStopWhenKilled) {
+class WindowTimers : public ::testing::Test {
+ protected:
+  qrtest::ScopedHome home_;
+};
+
+TEST_F(WindowTimers, FireOnTheWindowThreadNeverEarlyAndStopWhenKilled) {
   TimerLog log;
   std::thread::id owner;
   auto window = TimedWindow(log, &owner);
@@ -72,7 +77,7 @@ TEST(WindowTimers, FireOnTheWindowThreadNeverEarlyAndStopWhenKilled) {
   EXPECT_FALSE(win::KillTimer(window->hwnd(), 1));  // already gone
 }
 
-TEST(WindowTimers, SettingAnIdAgainReplacesItsTimer) {
+TEST_F(WindowTimers, SettingAnIdAgainReplacesItsTimer) {
   TimerLog log;
   std::thread::id owner;
   auto window = TimedWindow(log, &owner);
@@ -94,7 +99,7 @@ TEST(WindowTimers, SettingAnIdAgainReplacesItsTimer) {
   }
 }
 
-TEST(WindowTimers, TimersOfAGoneWindowStop) {
+TEST_F(WindowTimers, TimersOfAGoneWindowStop) {
   TimerLog log;
   std::thread::id owner;
   auto window = TimedWindow(log, &owner);
