@@ -1,0 +1,193 @@
+// The shared web API requests against the real platform-sim: what goes on the wire (read
+// back from its journal) and how every kind of answer is judged.
+#include <gtest/gtest.h>
+
+#include "common/net/api_token.h"
+#include "common/net/md5.h"
+#include "common/net/platform_api.h"
+#include "common/win/text.h"
+#include "support/test_env.h"
+#include "tools/platform-sim/sim_harness.h"
+
+namespace {
+
+constexpr char kSalt[] = "ApiTestSalt-0001";
+
+class PlatformApi : public ::testing::Test {
+ protected:
+  // Starts the simulator with these answers (JSON text, may be empty) and points the
+  // settings' hosts at it through the environment.
+  void StartSim(const std::string& answers_json, std::vector<std::string> args = {}) {
+    args.insert(args.end(), {"--journal", journal_});
+    if (!answers_json.empty()) {
+      qrtest::WriteFileText(dir_ / "answers.json", answers_json);
+      args.insert(args.end(), {"--answers", dir_ / "answers.json"});
+    }
+    api_host_.reset();
+    web_host_.reset();
+    sim_ = std::make_unique<qrtest::PlatformSim>(args);
+    ASSERT_TRUE(sim_->ready());
+    api_host_ = std::make_unique<qrtest::ScopedEnv>("QRBA_API_HOST", sim_->http_host().c_str());
+    web_host_ = std::make_unique<qrtest::ScopedEnv>("QRBA_WEB_HOST", sim_->http_host().c_str());
+  }
+
+  qrtest::ScopedHome home_;
+  qrtest::ScopedEnv proxies_[4] = {{"http_proxy", nullptr}, {"HTTP_PROXY", nullptr},
+                                   {"all_proxy", nullptr}, {"ALL_PROXY", nullptr}};
+  qrtest::ScopedEnv salt_{"QRBA_SIGNING_SALT", kSalt};  // the simulator inherits it
+  qrtest::TempDir dir_;
+  std::string journal_ = dir_ / "journal.jsonl";
+  std::unique_ptr<qrtest::PlatformSim> sim_;
+  std::unique_ptr<qrtest::ScopedEnv> api_host_, web_host_;
+};
+
+std::vector<std::string> QueryKeys(const Json::Value& entry) {
+  std::vector<std::string> keys;
+  for (const Json::Value& pair : entry["query"]) keys.push_back(pair[0].asString());
+  return keys;
+}
+
+TEST_F(PlatformApi, RoomDetailsAreSignedOverTimeAndCid) {
+  StartSim("");
+  net::RoomInfo room;
+  room.set_cid(123);
+  ASSERT_TRUE(net::FetchChannelDetail(room));
+  EXPECT_EQ(room.owner_name(), u"主播小Q");
+
+  const std::vector<Json::Value> seen = qrtest::JournalRequests(journal_, "/channels/channelDetail");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(QueryKeys(seen[0]), (std::vector<std::string>{"cid", "time", "token"}));
+  const std::string time = qrtest::PairValue(seen[0]["query"], "time");
+  EXPECT_EQ(time.size(), 10u);
+  EXPECT_EQ(qrtest::PairValue(seen[0]["query"], "cid"), "123");
+  EXPECT_EQ(qrtest::PairValue(seen[0]["query"], "token"), net::Md5Hex(time + "123" + kSalt));
+  EXPECT_EQ(seen[0]["signature"].asString(), "ok");
+}
+
+TEST_F(PlatformApi, RoomDetailsChangeTheNameOnlyOnAValidAnswer) {
+  std::string cjk;
+  for (int i = 0; i < 300; ++i) cjk += "字";
+  const std::string emoji_at_end = std::string(254, 'a') + "\xF0\x9F\x98\x80";  // U+1F600 at 254..255
+  StartSim(R"({"/channels/channelDetail": [
+    {"when": {"cid": "1"}, "body": {"status": 0, "data": {"username": "X"}}},
+    {"when": {"cid": "2"}, "body": {"status": "1", "data": {"username": "文本状态"}}},
+    {"when": {"cid": "3"}, "body": {"status": 1, "data": [{"username": "X"}]}},
+    {"when": {"cid": "4"}, "body": {"status": 1, "data": {"username": 42}}},
+    {"when": {"cid": "5"}, "body": {"status": 1, "data": {"username": ")" + cjk + R"("}}},
+    {"when": {"cid": "6"}, "raw": "not json"},
+    {"when": {"cid": "7"}, "raw": ""},
+    {"when": {"cid": "8"}, "body": {"data": {"username": "X"}}},
+    {"when": {"cid": "9"}, "body": {"status": [1], "data": {"username": "X"}}},
+    {"when": {"cid": "10"}, "body": {"status": 1, "data": {"username": ")" + emoji_at_end + R"("}}},
+    {"when": {"cid": "11"}, "http_status": 500, "raw": "<html>error</html>"}
+  ]})");
+
+  struct Case {
+    int cid;
+    bool stored;
+    std::u16string name;
+  };
+  const Case cases[] = {
+      {1, false, u"before"},
+      {2, true, u"文本状态"},  // a status sent as text reads as its number
+      {3, false, u"before"},
+      {4, false, u"before"},
+      {5, true, std::u16string(255, u'字')},
+      {6, false, u"before"},
+      {7, false, u"before"},
+      {8, false, u"before"},
+      {9, false, u"before"},
+      {10, true, std::u16string(254, u'a')},  // never half a surrogate pair
+      {11, false, u"before"},
+  };
+  for (const Case& c : cases) {
+    net::RoomInfo room;
+    room.set_cid(c.cid);
+    room.set_owner_name(u"before");
+    EXPECT_EQ(net::FetchChannelDetail(room), c.stored) << c.cid;
+    EXPECT_EQ(room.owner_name(), c.name) << c.cid;
+  }
+}
+
+TEST_F(PlatformApi, SendChatSignsAsTheRoomUserAndTheTextArrivesIntact) {
+  StartSim("");
+  net::RoomInfo room;
+  room.set_cid(123);
+  room.set_uid(702);
+  ASSERT_TRUE(net::SendChatMessage("a&b=c 你好", room));
+  // The text is zero-terminated: nothing after a zero byte is sent.
+  ASSERT_TRUE(net::SendChatMessage(std::string_view("+1%\0tail", 8), room));
+
+  const std::vector<Json::Value> seen = qrtest::JournalRequests(journal_, "/chatnew/msg");
+  ASSERT_EQ(seen.size(), 2u);
+  const Json::Value& e = seen[0];
+  EXPECT_EQ(e["method"].asString(), "POST");
+  EXPECT_EQ(qrtest::PairValue(e["form"], "data"), "a&b=c 你好");
+  EXPECT_EQ(qrtest::PairValue(seen[1]["form"], "data"), "+1%");
+  EXPECT_EQ(QueryKeys(e), (std::vector<std::string>{"uid", "time", "refer", "msg_type", "msg_send_type",
+                                                    "msg_level", "mp_openid", "cur_group", "cid", "token"}));
+  EXPECT_EQ(e["raw_query"].asString().rfind("&uid=702&time=", 0), 0u);
+  const std::string time = qrtest::PairValue(e["query"], "time");
+  const std::string openid = net::Md5Hex("702" + std::string(kSalt) + time);
+  EXPECT_EQ(qrtest::PairValue(e["query"], "mp_openid"), openid);
+  EXPECT_EQ(qrtest::PairValue(e["query"], "token"),
+            net::Md5Hex("702" + time + "tiklo" + "msg" + "msg" + "channel" + openid + "1" + "123" + kSalt));
+  EXPECT_EQ(e["signature"].asString(), "ok");
+}
+
+TEST_F(PlatformApi, SendChatVerdictFollowsTheAnswer) {
+  StartSim(R"({"/chatnew/msg": [
+    {"when": {"data": "1"}, "body": {"code": "200"}},
+    {"when": {"data": "2"}, "body": {"code": 200}},
+    {"when": {"data": "3"}, "body": {"code": 403}},
+    {"when": {"data": "4"}, "raw": "[]"},
+    {"when": {"data": "5"}, "raw": ""},
+    {"when": {"data": "6"}, "raw": "<html>busy</html>"},
+    {"when": {"data": "7"}, "body": {"code": "200 OK"}},
+    {"when": {"data": "8"}, "body": {}},
+    {"when": {"data": "9"}, "body": {"code": 200.5}},
+    {"when": {"data": "10"}, "body": {"code": true}},
+    {"when": {"data": "11"}, "raw": ")" + std::string(50000, '[') + R"("},
+    {"when": {"data": "12"}, "body": {"code": "0200"}}
+  ]})");
+  net::RoomInfo room;
+  room.set_cid(123);
+  const std::pair<const char*, bool> cases[] = {
+      {"1", true}, {"2", true},  {"3", false}, {"4", false},  {"5", true},  {"6", true},
+      {"7", true}, {"8", false}, {"9", false}, {"10", false}, {"11", true}, {"12", true},
+  };
+  for (const auto& [text, accepted] : cases) EXPECT_EQ(net::SendChatMessage(text, room), accepted) << text;
+
+  // A signature the platform refuses, and a platform that is not there.
+  net::PlatformSettings wrong_salt = net::LoadPlatformSettings();
+  wrong_salt.signing_salt = "not the salt....";
+  EXPECT_FALSE(net::SendChatMessage("2", room, wrong_salt));
+  sim_->Stop();
+  EXPECT_FALSE(net::SendChatMessage("2", room));
+}
+
+TEST_F(PlatformApi, PushConfigurationIsTheHostMemberOrNothing) {
+  StartSim("", {"--ws-port", "45679"});
+  EXPECT_EQ(net::FetchPushConfig(), "ws://127.0.0.1:45679/sub");
+  sim_.reset();
+
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"status": 1})", ""},
+      {R"({"host": null})", ""},
+      {R"({"host": 18081})", "18081"},
+      {R"({"host": ["ws://a"]})", ""},
+      {R"("ws://127.0.0.1:1/sub")", ""},
+      {R"(not json)", ""},
+  };
+  for (const auto& [answer, uri] : cases) {
+    const bool raw = answer == "not json";
+    StartSim(std::string(R"({"/ajax/goimConf": {)") + (raw ? R"("raw": "not json")" : R"("body": )" + answer) + "}}");
+    EXPECT_EQ(net::FetchPushConfig(), uri) << answer;
+    sim_.reset();
+  }
+  net::PlatformSettings nowhere = net::LoadPlatformSettings();
+  nowhere.web_host = "127.0.0.1:1";
+  EXPECT_EQ(net::FetchPushConfig(nowhere), "");
+}
+
+}  // namespace
