@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -58,7 +59,9 @@ class GiftThanksTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (worker) EXPECT_TRUE(worker->Stop(std::chrono::seconds(5)));
+    if (worker) {
+      EXPECT_TRUE(worker->Stop(std::chrono::seconds(5)));
+    }
   }
 
   static void SetSetting(const char* key, int64_t value) {
@@ -97,6 +100,9 @@ class GiftThanksTest : public ::testing::Test {
     return row.user_name.empty();
   }
 
+  // The simulator is found through QR_BUILD_DIR; supply it when the runner did not.
+  qrtest::ScopedEnv build_dir{"QR_BUILD_DIR", std::getenv("QR_BUILD_DIR") ? std::getenv("QR_BUILD_DIR")
+                                                                          : QR_CHAT_TEST_BUILD_DIR};
   qrtest::ScopedHome home;
   std::unique_ptr<qrtest::SimProcess> sim;
   std::unique_ptr<chattest::ChatWindow> window;
