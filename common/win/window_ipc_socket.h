@@ -8,28 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/win/unique_fd.h"
+
 namespace win::detail {
 
 using Deadline = std::chrono::steady_clock::time_point;
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int Release();
-  void Reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
 
 // Folder of the window sockets and the socket of one process; empty when refused.
 std::string WindowSocketFolder();

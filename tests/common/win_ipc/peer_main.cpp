@@ -1,6 +1,7 @@
 // win_peer: the second process of the system-layer integration tests.
 //   win_peer window <class> <title> <accepted,...>   a window driven by stdin commands
 //   win_peer raw-post <socket> <hwnd> <msg> [uid]    one post frame, optionally from another uid
+//   win_peer objects                                 shared blocks, events, mutexes by stdin commands
 // Every mode reports on stdout, one line per event.
 #include <cstdio>
 #include <cstring>

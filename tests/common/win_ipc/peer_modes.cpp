@@ -9,6 +9,7 @@ std::vector<Mode> Modes() {
   return {
       {"window", RunWindow},
       {"raw-post", RunRawPost},
+      {"objects", RunObjects},
   };
 }
 

@@ -19,5 +19,6 @@ void Say(const std::string& line);
 
 int RunWindow(const std::vector<std::string>& args);
 int RunRawPost(const std::vector<std::string>& args);
+int RunObjects(const std::vector<std::string>& args);
 
 }  // namespace peer
