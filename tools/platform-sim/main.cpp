@@ -3,6 +3,8 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,16 @@
 #include "tools/platform-sim/http_api.h"
 #include "tools/platform-sim/journal.h"
 #include "tools/platform-sim/options.h"
+#include "tools/platform-sim/push_server.h"
 
 namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 void PrintListening(const char* what, int port) {
   std::printf("%s 127.0.0.1:%d\n", what, port);
@@ -55,9 +65,28 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The push server's port goes into "/ajax/goimConf"; the push half, once it runs, binds
-  // first and reports its real port (and prints its "ws" line) before the http line.
-  const int push_port = options.ws_port;
+  // The push half binds first, so "/ajax/goimConf" can name its real port.
+  sim::PushServerOptions push_options;
+  push_options.port = static_cast<uint16_t>(options.ws_port);
+  push_options.scenario_once = options.scenario_once;
+  push_options.scenario_loop = options.scenario_loop;
+  if (!options.scenario_path.empty()) {
+    std::string error;
+    if (!sim::ParseScenario(ReadWholeFile(options.scenario_path), push_options.scenario, error)) {
+      std::fprintf(stderr, "platform-sim: scenario %s: %s\n", options.scenario_path.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  sim::PushServer push(std::move(push_options), [&journal](const Json::Value& entry) {
+    journal.Write(entry.get("event", "push").asString(), entry);
+  });
+  std::string push_error;
+  if (!push.Start(push_error)) {
+    std::fprintf(stderr, "platform-sim: cannot listen on 127.0.0.1:%d: %s\n", options.ws_port, push_error.c_str());
+    return 1;
+  }
+  const int push_port = push.Port();
+  PrintListening("ws", push_port);
 
   sim::HttpApi http(std::move(answers), options.served, net::LoadPlatformSettings().signing_salt, journal);
   const int http_port = http.Bind(options.http_port);
@@ -72,5 +101,6 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&stop_signals, &received);
   http.Stop();
+  push.Stop();
   return 0;
 }

@@ -1,0 +1,199 @@
+// The push worker against the real platform-sim: join, hand-off order, restarts,
+// back-off, broken streams and heartbeats.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/win/message_loop.h"
+#include "common/win/text.h"
+#include "qrtvassit/push/push_channel.h"
+#include "qrtvassit/push/push_messages.h"
+#include "qrtvassit/shell/run_mode.h"
+#include "support/sim_process.h"
+#include "support/test_env.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Received {
+  uint32_t msg;
+  win::WPARAM wparam;
+  std::string text;
+  std::chrono::steady_clock::time_point at;
+};
+
+// A window on its own thread that owns a PushChannel and restarts it on 4029, like the
+// barrage window does.
+class PushTestWindow {
+ public:
+  PushTestWindow() {
+    thread_.Invoke([this] {
+      win::WindowSpec spec;
+      spec.class_name = "PushTestWindow";
+      spec.title = "push";
+      spec.dispatcher = thread_.loop();
+      spec.handler = [this](uint32_t msg, win::WPARAM w, win::LPARAM l) { return Handle(msg, w, l); };
+      hwnd_ = win::RegisterWindow(std::move(spec));
+      channel_ = std::make_unique<qrba::PushChannel>(hwnd_);
+    });
+  }
+
+  ~PushTestWindow() {
+    thread_.Invoke([this] {
+      if (auto w = channel_->current()) w->StopClient();
+      win::UnregisterWindow(hwnd_);
+    });
+  }
+
+  void Start() {
+    thread_.Invoke([this] { channel_->StartPushWorker(); });
+  }
+  void Restart() {
+    thread_.Invoke([this] { channel_->RestartPushWorker(); });
+  }
+  void HeartbeatTick() {
+    thread_.Invoke([this] { channel_->OnHeartbeatTick(); });
+  }
+
+  std::vector<Received> log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+  }
+  int Count(uint32_t msg) const {
+    auto l = log();
+    return static_cast<int>(std::count_if(l.begin(), l.end(), [&](const Received& r) { return r.msg == msg; }));
+  }
+  std::vector<std::string> Bodies() const {
+    std::vector<std::string> out;
+    for (const auto& r : log()) {
+      if (r.msg == qrba::kMsgPushBody) out.push_back(r.text);
+    }
+    return out;
+  }
+
+ private:
+  win::LRESULT Handle(uint32_t msg, win::WPARAM w, win::LPARAM l) {
+    Received r{msg, w, {}, std::chrono::steady_clock::now()};
+    if (msg == qrba::kMsgPushBody || msg == qrba::kMsgSystemNotice) {
+      r.text = reinterpret_cast<const char*>(l);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      log_.push_back(r);
+    }
+    if (msg == qrba::kMsgRestartPush) channel_->RestartPushWorker();
+    return 0;
+  }
+
+  win::MessageLoopThread thread_;
+  win::HWND hwnd_ = 0;
+  std::unique_ptr<qrba::PushChannel> channel_;
+  mutable std::mutex mutex_;
+  std::vector<Received> log_;
+};
+
+class PushWorker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* argv[] = {"QuorinBarrageTool", "123"};
+    qrba::RecordStartup(2, argv);
+  }
+  qrtest::ScopedHome home_;
+  qrtest::TempDir dir_;
+};
+
+TEST_F(PushWorker, JoinsAndHandsOverBodiesInOrder) {
+  qrtest::SimProcess sim({"--scenario-once", "--scenario",
+                          qrtest::WriteScenario(dir_, {
+                              R"({"after_ms": 50, "bodies": [{"code":"a"}, {"code":"b"}]})",
+                              R"({"after_ms": 10, "body": {"code":"split"}, "split": [3, 20]})",
+                              R"({"after_ms": 10, "op": 8, "body": {"again":1}})",
+                          })});
+  ASSERT_TRUE(sim.started());
+  PushTestWindow window;
+  window.Start();
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Bodies().size() == 5; }));
+  // The auth reply's body comes before the notice; a second op-8 brings no second notice.
+  EXPECT_EQ(window.Bodies(), (std::vector<std::string>{R"({"code":0})", R"({"code":"a"})",
+                                                       R"({"code":"b"})", R"({"code":"split"})",
+                                                       R"({"again":1})"}));
+  const auto log = window.log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0].msg, qrba::kMsgPushBody);
+  EXPECT_EQ(log[1].msg, qrba::kMsgSystemNotice);
+  EXPECT_EQ(win::AnsiToUtf16(log[1].text), qrba::kJoinedNotice);
+  EXPECT_EQ(log[1].wparam, 2u);
+  EXPECT_EQ(log[2].msg, qrba::kMsgHeartbeatTimer);
+  EXPECT_EQ(log[2].wparam, 1u);
+  EXPECT_EQ(window.Count(qrba::kMsgSystemNotice), 1);
+  EXPECT_EQ(window.Count(qrba::kMsgHeartbeatTimer), 1);
+  EXPECT_TRUE(qrba::PushConnected());
+  EXPECT_EQ(sim.CountJournal(R"("Rid":123)"), 1);
+  EXPECT_EQ(sim.CountJournal(R"("Uid":0)"), 1);
+
+  // A heartbeat sent from a thread other than the worker's reaches the server.
+  window.HeartbeatTick();
+  EXPECT_TRUE(qrtest::WaitUntil([&] { return sim.CountJournal("heartbeat") == 1; }));
+}
+
+TEST_F(PushWorker, NoPushAddressRestartsAboutOncePerSecond) {
+  // Nothing listens on the platform's port: no address, no websocket.
+  qrtest::ScopedEnv api("QRBA_API_HOST", "127.0.0.1:1");
+  qrtest::ScopedEnv web("QRBA_WEB_HOST", "127.0.0.1:1");
+  PushTestWindow window;
+  window.Start();
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgRestartPush) >= 3; }, 10s));
+  const auto log = window.log();
+  const auto gap = log[2].at - log[1].at;
+  EXPECT_GE(gap, 900ms);
+  EXPECT_LE(gap, 3000ms);
+  EXPECT_FALSE(qrba::PushConnected());
+  EXPECT_EQ(window.Count(qrba::kMsgSystemNotice), 0);
+}
+
+TEST_F(PushWorker, ServerCloseRestartsAtOnceThenBacksOff) {
+  // The server closes every connection right after the join.
+  qrtest::SimProcess sim({"--scenario", qrtest::WriteScenario(dir_, {R"({"after_ms": 20, "close": true})"})});
+  ASSERT_TRUE(sim.started());
+  PushTestWindow window;
+  window.Start();
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgSystemNotice) >= 2; }));
+  // The second join followed the first close at once: the notice came again.
+  std::this_thread::sleep_for(3500ms);
+  const int auths = sim.CountJournal(R"("Rid":123)");
+  // Immediate, then 1 s, then 2 s: a hot loop would have joined hundreds of times.
+  EXPECT_GE(auths, 3);
+  EXPECT_LE(auths, 5);
+}
+
+TEST_F(PushWorker, RestartWhileJoinedStopsTheOldClientAndJoinsAgain) {
+  qrtest::SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  PushTestWindow window;
+  window.Start();
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return qrba::PushConnected().load(); }));
+  window.Restart();
+  EXPECT_EQ(window.Count(qrba::kMsgRestartPush), 0);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return sim.CountJournal(R"("Rid":123)") == 2; }));
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgSystemNotice) == 2; }));
+  EXPECT_TRUE(qrtest::WaitUntil([&] { return sim.CountJournal("ws_close") >= 1; }));
+}
+
+TEST_F(PushWorker, GarbageFromTheServerReconnects) {
+  qrtest::SimProcess sim({"--scenario-once", "--scenario",
+                          qrtest::WriteScenario(dir_, {
+                              R"({"after_ms": 20, "raw_hex": "7f000000001000010000000500000001"})",
+                          })});
+  ASSERT_TRUE(sim.started());
+  PushTestWindow window;
+  window.Start();
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgSystemNotice) == 2; }));
+  EXPECT_EQ(sim.CountJournal(R"("Rid":123)"), 2);
+  EXPECT_GE(window.Count(qrba::kMsgRestartPush), 1);
+}
+
+}  // namespace
