@@ -1,0 +1,107 @@
+#include "common/dui/chat_markup.h"
+
+#include <pugixml.hpp>
+
+#include "common/dui/attr.h"
+
+namespace dui {
+namespace {
+
+constexpr int kMaxFaceLength = 30;
+constexpr QColor kLinkColor{0x2a, 0x6f, 0xd6};
+
+QString Attr(const pugi::xml_node& node, const char* name) {
+  return QString::fromUtf8(node.attribute(name).value());
+}
+
+bool SwitchOn(const pugi::xml_node& node) {
+  const pugi::xml_attribute value = node.attribute("value");
+  return !value || ParseBool(QString::fromUtf8(value.value()));
+}
+
+void ApplySize(const QString& text, ChatCharFormat& format, int dpi) {
+  const int size = ParseInt(text);
+  if (size > 0) format.height_twips = ChatCharFormat::TwipsFromPixels(size, dpi);
+}
+
+void ApplyColor(const QString& text, ChatCharFormat& format) {
+  if (const auto color = ParseColor(text)) format.color = *color;
+}
+
+// The format of `node`'s content, from the format in force at the element.
+ChatCharFormat ElementFormat(const pugi::xml_node& node, ChatCharFormat format, int dpi) {
+  const std::string_view tag = node.name();
+  if (tag == "font1") {
+    const pugi::xml_attribute size = node.attribute("size");
+    ApplySize(size ? Attr(node, "size") : QStringLiteral("12"), format, dpi);
+    if (node.attribute("font")) format.face = Attr(node, "font").left(kMaxFaceLength);
+    if (Attr(node, "bold") == u"1") format.bold = true;
+    if (node.attribute("color")) ApplyColor(Attr(node, "color"), format);
+  } else if (tag == "color") {
+    ApplyColor(Attr(node, "value"), format);
+  } else if (tag == "size") {
+    ApplySize(Attr(node, "value"), format, dpi);
+  } else if (tag == "font") {
+    if (node.attribute("face")) format.face = Attr(node, "face").left(kMaxFaceLength);
+    if (node.attribute("size")) ApplySize(Attr(node, "size"), format, dpi);
+  } else if (tag == "bold") {
+    format.bold = SwitchOn(node);
+  } else if (tag == "italic") {
+    format.italic = SwitchOn(node);
+  } else if (tag == "underline") {
+    format.underline = SwitchOn(node);
+  } else if (tag == "strike") {
+    format.strike = SwitchOn(node);
+  } else if (tag == "link") {
+    format.link = Attr(node, "href");
+    format.underline = true;
+    format.color = kLinkColor;
+  }
+  return format;
+}
+
+void Collect(const pugi::xml_node& parent, const ChatCharFormat& format, int dpi,
+             std::vector<ChatRun>& runs) {
+  for (pugi::xml_node node : parent.children()) {
+    switch (node.type()) {
+      case pugi::node_pcdata:
+      case pugi::node_cdata:
+        runs.push_back(ChatRun{QString::fromUtf8(node.value()), format, {}});
+        break;
+      case pugi::node_element:
+        if (std::string_view(node.name()) == "smiley") {
+          runs.push_back(ChatRun{{}, format, Attr(node, "src")});
+        } else {
+          Collect(node, ElementFormat(node, format, dpi), dpi, runs);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+int ChatCharFormat::TwipsFromPixels(int pixels, int dpi) {
+  return dpi > 0 ? pixels * 1440 / dpi : pixels * 15;
+}
+
+int ChatCharFormat::PixelHeight(int dpi) const {
+  return std::max(1, (height_twips * dpi + 720) / 1440);
+}
+
+std::optional<std::vector<ChatRun>> ParseChatMarkup(const QString& markup,
+                                                    const ChatCharFormat& base, int dpi) {
+  const QByteArray xml = (QStringLiteral("<msg>") + markup + QStringLiteral("</msg>")).toUtf8();
+  pugi::xml_document doc;
+  // The defaults: entities decoded, CR LF and CR become LF, blank text nodes dropped.
+  if (!doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size()), pugi::parse_default,
+                       pugi::encoding_utf8))
+    return std::nullopt;
+  std::vector<ChatRun> runs;
+  Collect(doc.child("msg"), base, dpi, runs);
+  return runs;
+}
+
+}  // namespace dui
