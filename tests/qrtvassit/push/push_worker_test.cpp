@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,15 +33,15 @@ struct Received {
 // barrage window does.
 class PushTestWindow {
  public:
-  PushTestWindow() {
-    thread_.Invoke([this] {
+  explicit PushTestWindow(std::function<void()> wait_for_room = {}) {
+    thread_.Invoke([this, wait_for_room] {
       win::WindowSpec spec;
       spec.class_name = "PushTestWindow";
       spec.title = "push";
       spec.dispatcher = thread_.loop();
       spec.handler = [this](uint32_t msg, win::WPARAM w, win::LPARAM l) { return Handle(msg, w, l); };
       hwnd_ = win::RegisterWindow(std::move(spec));
-      channel_ = std::make_unique<qrba::PushChannel>(hwnd_);
+      channel_ = std::make_unique<qrba::PushChannel>(hwnd_, wait_for_room);
     });
   }
 
@@ -194,6 +197,31 @@ TEST_F(PushWorker, GarbageFromTheServerReconnects) {
   ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgSystemNotice) == 2; }));
   EXPECT_EQ(sim.CountJournal(R"("Rid":123)"), 2);
   EXPECT_GE(window.Count(qrba::kMsgRestartPush), 1);
+}
+
+TEST_F(PushWorker, FloodArrivesInOrderAndWaitsAtTheGate) {
+  qrtest::SimProcess sim({"--scenario-once", "--scenario",
+                          qrtest::WriteScenario(dir_, {
+                              R"({"after_ms": 0, "repeat": 2000, "rate": 0, "body": {"code":"100001","msg":"m{n}"}})",
+                          })});
+  ASSERT_TRUE(sim.started());
+  std::atomic<bool> gate_open{false};
+  std::atomic<int> waits{0};
+  PushTestWindow window([&] {
+    ++waits;
+    while (!gate_open) std::this_thread::sleep_for(1ms);
+  });
+  window.Start();
+  // While the gate is closed nothing is handed over; the server keeps the excess.
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return waits.load() == 1; }));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(window.Bodies().empty());
+  gate_open = true;
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Bodies().size() == 2001; }, 60s));
+  const auto bodies = window.Bodies();
+  for (int n = 0; n < 2000; ++n) {
+    ASSERT_EQ(bodies[static_cast<size_t>(n) + 1], R"({"code":"100001","msg":"m)" + std::to_string(n) + R"("})");
+  }
 }
 
 }  // namespace
