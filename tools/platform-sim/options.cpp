@@ -80,8 +80,9 @@ Usage: platform-sim [--http-port N] [--ws-port N] [--journal FILE] [--answers FI
   --serve PATH=FILE  answer GET PATH with the bytes of FILE (repeatable)
   --help             this text
 
-When listening it prints "ws 127.0.0.1:PORT" (push server) and then "http 127.0.0.1:PORT"
-on stdout, one line each; the http line means everything is ready. SIGINT or SIGTERM stop it.
+When listening it prints "http 127.0.0.1:PORT" on stdout, after "ws 127.0.0.1:PORT" when the
+push server runs; one line each, flushed. The http line means everything is ready.
+SIGINT or SIGTERM stop it.
 
 Signed requests are checked with the signing salt of the platform settings ([Platform]
 SigningSalt of <data>/QuorinTool/platform.ini, or QRBA_SIGNING_SALT); a bad token or a time
