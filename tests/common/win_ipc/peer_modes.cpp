@@ -10,6 +10,7 @@ std::vector<Mode> Modes() {
       {"window", RunWindow},
       {"raw-post", RunRawPost},
       {"objects", RunObjects},
+      {"module", RunModule},
   };
 }
 

@@ -20,5 +20,7 @@ void Say(const std::string& line);
 int RunWindow(const std::vector<std::string>& args);
 int RunRawPost(const std::vector<std::string>& args);
 int RunObjects(const std::vector<std::string>& args);
+int RunModule(const std::vector<std::string>& args);
+int RunEchoArgs(int argc, char** argv);
 
 }  // namespace peer

@@ -12,7 +12,7 @@ namespace qrtest {
 
 class PeerProcess {
  public:
-  explicit PeerProcess(const std::vector<std::string>& args);
+  explicit PeerProcess(const std::vector<std::string>& args, const std::string& program = WIN_PEER_PATH);
   ~PeerProcess();  // SIGKILL when still running
   PeerProcess(const PeerProcess&) = delete;
   PeerProcess& operator=(const PeerProcess&) = delete;
