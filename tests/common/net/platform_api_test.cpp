@@ -167,8 +167,9 @@ TEST_F(PlatformApi, SendChatVerdictFollowsTheAnswer) {
 }
 
 TEST_F(PlatformApi, PushConfigurationIsTheHostMemberOrNothing) {
-  StartSim("", {"--ws-port", "45679"});
-  EXPECT_EQ(net::FetchPushConfig(), "ws://127.0.0.1:45679/sub");
+  StartSim("");
+  ASSERT_GT(sim_->ws_port(), 0);
+  EXPECT_EQ(net::FetchPushConfig(), "ws://127.0.0.1:" + std::to_string(sim_->ws_port()) + "/sub");
   sim_.reset();
 
   const std::pair<std::string, std::string> cases[] = {

@@ -38,15 +38,17 @@ Json::Value GetJson(const std::string& url) {
 }
 
 TEST_F(PlatformSimApi, BuiltInAnswersDescribeTheDemoRoom) {
-  PlatformSim sim({"--ws-port", "45678"});
+  PlatformSim sim;
   ASSERT_TRUE(sim.ready());
+  ASSERT_GT(sim.ws_port(), 0);
   const std::string base = sim.http_base();
 
   Json::Value found = GetJson(base + "/channels/getCidbyRoomNumber?room_number=666666");
   EXPECT_EQ(found["status"].asString(), "1");
   EXPECT_EQ(found["data"].asString(), "123");
   EXPECT_EQ(GetJson(base + "/channels/getCidbyRoomNumber?room_number=1")["status"].asString(), "0");
-  EXPECT_EQ(GetJson(base + "/ajax/goimConf")["host"].asString(), "ws://127.0.0.1:45678/sub");
+  EXPECT_EQ(GetJson(base + "/ajax/goimConf")["host"].asString(),
+            "ws://127.0.0.1:" + std::to_string(sim.ws_port()) + "/sub");
   EXPECT_NE(Get(base + "/help/detail?id=55").find("帮助中心"), std::string::npos);
   EXPECT_NE(Get(base + "/no/such/endpoint").find("404 Not Found"), std::string::npos);
 
@@ -145,8 +147,9 @@ TEST_F(PlatformSimApi, AnswersFileChoosesByParameterAndDelays) {
     ],
     "/slow": {"raw": "late", "delay_ms": 60000}
   })");
-  PlatformSim sim({"--answers", answers, "--ws-port", "4000"});
+  PlatformSim sim({"--answers", answers});
   ASSERT_TRUE(sim.ready());
+  ASSERT_GT(sim.ws_port(), 0);
   const std::string base = sim.http_base();
 
   const auto start = std::chrono::steady_clock::now();
@@ -154,7 +157,8 @@ TEST_F(PlatformSimApi, AnswersFileChoosesByParameterAndDelays) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
   EXPECT_EQ(Get(base + "/channels/getCidbyRoomNumber?room_number=666666"), "plain text");
   // Endpoints the file leaves alone keep their built-in answers.
-  EXPECT_EQ(GetJson(base + "/ajax/goimConf")["host"].asString(), "ws://127.0.0.1:4000/sub");
+  EXPECT_EQ(GetJson(base + "/ajax/goimConf")["host"].asString(),
+            "ws://127.0.0.1:" + std::to_string(sim.ws_port()) + "/sub");
 
   // A long delay in progress does not hold up stopping.
   std::thread waiting([&] {
@@ -189,7 +193,9 @@ TEST_F(PlatformSimApi, RefusesBadStartsWithAReason) {
       {{"--http-port", std::to_string(holder.http_port())}, 1, "cannot listen"},
   };
   for (const Case& c : cases) {
-    const qrtest::SimRun run = qrtest::RunPlatformSim(c.args);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--ws-port", "0"});  // never the shared default port
+    const qrtest::SimRun run = qrtest::RunPlatformSim(args);
     EXPECT_TRUE(run.exited) << c.says;
     EXPECT_EQ(run.exit_code, c.exit_code) << c.says;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
