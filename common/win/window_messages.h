@@ -134,8 +134,11 @@ LRESULT SendMessage(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam);
 bool PostMessage(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam);
 
 // Timers of a window, by id: WM_TIMER (wParam = id, lParam = 0) arrives on the
-// window's thread every `period_ms` (at least 10 ms), never earlier. Setting an id
-// again replaces its timer. False for a window that is gone or in another process.
+// window's thread every `period_ms` (at least 10 ms) after the previous one, never
+// earlier. Setting an id again replaces its timer. Called on the window's thread, no
+// tick of the killed or replaced timer arrives afterwards; from another thread one
+// tick already being delivered may still arrive. False for a window that is gone or
+// in another process.
 bool SetTimer(HWND hwnd, uintptr_t id, uint32_t period_ms);
 bool KillTimer(HWND hwnd, uintptr_t id);
 

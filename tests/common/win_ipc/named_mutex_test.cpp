@@ -57,6 +57,10 @@ TEST_F(NamedMutexTest, TheNameLivesWhileAnyHolderKeepsIt) {
   peer.WriteLine("close-all");
   ASSERT_TRUE(peer.WaitFor("closed"));
   EXPECT_FALSE(Take("Single").existed);
+  peer.WriteLine("quit");
+  auto status = peer.Wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);  // a clean exit: nothing leaked
 }
 
 }  // namespace

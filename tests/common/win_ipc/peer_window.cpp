@@ -1,7 +1,8 @@
 // A window in a second process. Handler: prints "got <msg> <w> <l>" and returns w + l.
 // Message kHang never returns; message kCallBack sends kCallBack + 1 with the same
 // wParam to the window whose handle is in lParam and returns that result + 1.
-// Commands on stdin: "title <text>", "send|post <hwnd> <msg> <w> <l>", "quit".
+// Commands on stdin: "title <text>", "place <l> <t> <r> <b>" (and show),
+// "send|post <hwnd> <msg> <w> <l>", "quit".
 #include <unistd.h>
 
 #include <iostream>
@@ -40,6 +41,12 @@ void ReadCommands(win::HWND self, const std::shared_ptr<win::MessageLoop>& loop)
       std::getline(in >> std::ws, title);
       win::SetWindowTitle(self, title);
       Say("titled");
+    } else if (command == "place") {
+      win::Rect rect;
+      in >> rect.left >> rect.top >> rect.right >> rect.bottom;
+      win::SetWindowRect(self, rect);
+      win::SetWindowVisible(self, true);
+      Say("placed");
     } else if (command == "send" || command == "post") {
       win::HWND hwnd = 0;
       uint32_t msg = 0;

@@ -85,6 +85,10 @@ TEST_F(SharedBlockTest, TheNameDisappearsWithItsLastHolder) {
   ASSERT_TRUE(peer.WaitFor("closed"));
   EXPECT_FALSE(ShmExists("Shared"));
   EXPECT_FALSE(win::SharedBlock::OpenExisting("Shared", 32));
+  peer.WriteLine("quit");
+  auto status = peer.Wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);  // a clean exit: nothing leaked
 }
 
 TEST_F(SharedBlockTest, NamesAreSeparatePerRuntimeFolderAndOddNamesStayInside) {

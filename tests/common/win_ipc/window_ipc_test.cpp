@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,6 +60,12 @@ TEST_F(WindowIpc, FindPostAndSendReachAWindowOfAnotherProcess) {
   EXPECT_TRUE(win::PostMessage(hwnd, 4024, 8, 0));
   EXPECT_EQ(peer.WaitFor("got"), "4024 8 0");
 
+  EXPECT_FALSE(win::IsWindowVisible(hwnd));
+  peer.WriteLine("place 1000 80 1800 700");
+  ASSERT_TRUE(peer.WaitFor("placed"));
+  EXPECT_TRUE(win::IsWindowVisible(hwnd));
+  EXPECT_EQ(win::GetWindowRect(hwnd), (win::Rect{1000, 80, 1800, 700}));
+
   peer.WriteLine("title Renamed");
   ASSERT_TRUE(peer.WaitFor("titled"));
   EXPECT_EQ(win::FindWindow("OBSWindowClass", "QuorinToolWnd"), 0u);
@@ -66,7 +73,9 @@ TEST_F(WindowIpc, FindPostAndSendReachAWindowOfAnotherProcess) {
 
   peer.WriteLine("quit");
   ASSERT_TRUE(peer.WaitFor("bye"));
-  ASSERT_TRUE(peer.Wait());
+  auto status = peer.Wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;  // no leak reported
   EXPECT_EQ(win::FindWindow(std::nullopt, "Renamed"), 0u);
   EXPECT_FALSE(win::IsWindow(hwnd));
   EXPECT_FALSE(win::PostMessage(hwnd, 4024, 9, 0));

@@ -58,8 +58,12 @@ TEST_F(WindowTimers, FireOnTheWindowThreadNeverEarlyAndStopWhenKilled) {
   const auto set_at = Clock::now();
   ASSERT_TRUE(win::SetTimer(window->hwnd(), 1, kPeriod.count()));
   ASSERT_TRUE(qrtest::WaitUntil([&] { return log.Of(1).size() >= 5; }));
-  ASSERT_TRUE(win::KillTimer(window->hwnd(), 1));
-  const auto killed_at = Clock::now();
+  // Killed on the window's thread, as handlers do: no tick can be under way meanwhile.
+  Clock::time_point killed_at;
+  window->thread().Invoke([&] {
+    EXPECT_TRUE(win::KillTimer(window->hwnd(), 1));
+    killed_at = Clock::now();
+  });
 
   auto ticks = log.Of(1);
   auto previous = set_at;
@@ -85,9 +89,12 @@ TEST_F(WindowTimers, SettingAnIdAgainReplacesItsTimer) {
 
   ASSERT_TRUE(win::SetTimer(window->hwnd(), 7, 40));
   ASSERT_TRUE(qrtest::WaitUntil([&] { return log.Of(7).size() >= 1; }));
-  const auto reset_at = Clock::now();
+  Clock::time_point reset_at;
+  window->thread().Invoke([&] {
+    EXPECT_TRUE(win::SetTimer(window->hwnd(), 7, 150));
+    reset_at = Clock::now();
+  });
   const size_t before = log.Of(7).size();
-  ASSERT_TRUE(win::SetTimer(window->hwnd(), 7, 150));
   ASSERT_TRUE(qrtest::WaitUntil([&] { return log.Of(7).size() >= before + 4; }));
 
   // After the reset only the 150 ms timer ticks: no two ticks closer than that.
