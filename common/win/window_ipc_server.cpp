@@ -138,7 +138,13 @@ class WindowServer {
   void Accept() {
     while (true) {
       UniqueFd fd(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-      if (!fd.valid()) return;
+      if (!fd.valid()) {
+        // Out of descriptors the listener stays readable: pause instead of spinning.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return;
+      }
       // Only processes of this user may reach our windows.
       if (!PeerIsSameUser(fd.get()) || connections_.size() >= kMaxConnections) continue;
       auto c = std::make_shared<Connection>();
