@@ -66,7 +66,11 @@ void DispatchMessageBody(ChatContext& context, std::string_view body, BodyParser
   const Json::Value* code_value = FindMember(root, "code");
   // A numeric "code" is not a code: only the text form selects a kind.
   if (code_value == nullptr || !code_value->isString()) return;
-  DispatchByCode(context, win::ParseDecimal32(ValueText(code_value)), root);
+  try {
+    DispatchByCode(context, win::ParseDecimal32(ValueText(code_value)), root);
+  } catch (const std::exception&) {
+    // Out of memory while building a line: this body is lost, the caller goes on.
+  }
 }
 
 void DispatchMessageBody(ChatContext& context, std::string_view body) {

@@ -134,19 +134,19 @@ struct GiftThanksWorker::State {
 };
 
 GiftThanksWorker::GiftThanksWorker(std::shared_ptr<ChatContext> context)
-    : state_(std::make_shared<State>(std::move(context))) {}
+    : context_(std::move(context)) {}
 
 GiftThanksWorker::~GiftThanksWorker() { Stop(); }
 
 void GiftThanksWorker::Start() {
-  if (state_->thread.joinable()) return;
-  state_->stop = false;
-  state_->finished = false;
+  if (state_ && state_->thread.joinable()) return;
+  state_ = std::make_shared<State>(context_);
   // The thread holds the state (and through it the context) until it ends.
   state_->thread = std::thread([state = state_] { state->Run(); });
 }
 
 bool GiftThanksWorker::Stop(std::chrono::milliseconds limit) {
+  if (!state_) return true;
   State& state = *state_;
   if (!state.thread.joinable()) return true;
   {

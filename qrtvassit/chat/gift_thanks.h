@@ -51,6 +51,8 @@ class GiftThanksWorker {
   GiftThanksWorker(const GiftThanksWorker&) = delete;
   GiftThanksWorker& operator=(const GiftThanksWorker&) = delete;
 
+  // Starts a thread unless one is running; a thread left running by Stop keeps its own
+  // stop flag, so it never comes back to life.
   void Start();
   // Sets the stop flag and waits at most `limit` for the thread; a thread still inside
   // its send request is left to end by itself (it holds no lock while sending).
@@ -59,6 +61,7 @@ class GiftThanksWorker {
 
  private:
   struct State;
+  std::shared_ptr<ChatContext> context_;
   std::shared_ptr<State> state_;
 };
 

@@ -1,7 +1,5 @@
 #include "qrtvassit/chat/message_dispatcher.h"
 
-#include <exception>
-
 #include "qrtvassit/chat/chat_context.h"
 #include "qrtvassit/chat/dispatch.h"
 
@@ -60,11 +58,7 @@ void MessageDispatcher::Run() {
       level = bodies_.size();
     }
     gate_.SetLevel(level);
-    try {
-      DispatchMessageBody(context_, body, parser);
-    } catch (const std::exception&) {
-      // Out of memory while building a line: that body is lost, the next ones go on.
-    }
+    DispatchMessageBody(context_, body, parser);
   }
 }
 
