@@ -2,7 +2,7 @@
 
 namespace chat {
 
-const std::array<std::string_view, 105> kEmoticonNames = {
+const std::array<std::string_view, 105> EmoticonNames = {
     "[微笑]", "[撇嘴]", "[色]",     "[发呆]",   "[得意]",   "[流泪]", "[害羞]", "[闭嘴]",
     "[睡]",   "[大哭]", "[尴尬]",   "[发怒]",   "[调皮]",   "[呲牙]", "[惊讶]", "[难过]",
     "[酷]",   "[冷汗]", "[抓狂]",   "[吐]",     "[偷笑]",   "[可爱]", "[白眼]", "[傲慢]",
@@ -51,7 +51,7 @@ std::string ConvertEmoticonCodes(std::string_view text) {
       const int code = CanonicalCode(text.substr(open + kOpen.size(), end - open - kOpen.size()));
       if (code >= 0) {
         out.append(text, copied, open - copied);
-        out.append(kEmoticonNames[static_cast<size_t>(code)]);
+        out.append(EmoticonNames[static_cast<size_t>(code)]);
         copied = end + 1;
       }
     }

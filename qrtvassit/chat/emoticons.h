@@ -8,10 +8,10 @@
 namespace chat {
 
 // Names by emoticon code, UTF-8. Only codes 0..103 are ever converted.
-extern const std::array<std::string_view, 105> kEmoticonNames;
+extern const std::array<std::string_view, 105> EmoticonNames;
 
 // Replaces every "[f:N]" whose N is written 0..103 without leading zeros by
-// kEmoticonNames[N]; everything else (104 and above, "[f:007]", "[f:]") stays.
+// EmoticonNames[N]; everything else (104 and above, "[f:007]", "[f:]") stays.
 // A linear scanner: no recursion, so a text of any length is safe.
 std::string ConvertEmoticonCodes(std::string_view text);
 

@@ -9,21 +9,22 @@
 
 namespace chat {
 
-const std::array<std::string_view, 17> kSuperAdminIds = {
+const std::array<std::string_view, 17> SuperAdminIds = {
     "1870709",  "1870755",  "1870824",  "1870769",  "1870856",  "1870889",
     "1870906",  "15188171", "15188174", "15188178", "15188186", "15188196",
     "15188206", "15188211", "15188222", "15188229", "15188166",
 };
 
 bool IsSuperAdmin(std::string_view uid_text) {
-  return std::find(kSuperAdminIds.begin(), kSuperAdminIds.end(), uid_text) != kSuperAdminIds.end();
+  return std::find(SuperAdminIds.begin(), SuperAdminIds.end(), uid_text) != SuperAdminIds.end();
 }
 
+const std::array<std::u16string_view, 8> NobleNames = {
+    u"", u"侠客", u"骑士", u"子爵", u"伯爵", u"公爵", u"国王", u"皇帝"};
+
 std::u16string_view NobleName(int32_t level) {
-  static constexpr std::array<std::u16string_view, 7> kNames = {
-      u"侠客", u"骑士", u"子爵", u"伯爵", u"公爵", u"国王", u"皇帝"};
-  if (level < 1 || level > static_cast<int32_t>(kNames.size())) return {};
-  return kNames[static_cast<size_t>(level - 1)];
+  if (level < 1 || level >= static_cast<int32_t>(NobleNames.size())) return {};
+  return NobleNames[static_cast<size_t>(level)];
 }
 
 namespace {

@@ -23,11 +23,14 @@ struct SenderTags {
   std::u16string noble;
 };
 
-extern const std::array<std::string_view, 17> kSuperAdminIds;
+extern const std::array<std::string_view, 17> SuperAdminIds;
 
 bool IsSuperAdmin(std::string_view uid_text);
 
-// The rank name for a noble level 1..7; empty for any other level.
+// Noble rank names by level; index 0 has no rank.
+extern const std::array<std::u16string_view, 8> NobleNames;
+
+// NobleNames[level] for 1..7; empty for any other level.
 std::u16string_view NobleName(int32_t level);
 
 inline constexpr std::u16string_view kRoleSelf = u"[自己]";
