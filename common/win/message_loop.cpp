@@ -50,8 +50,13 @@ bool MessageLoop::RunUntil(const std::function<bool()>& done) {
           ready_.pop_front();
           break;
         }
-        if (delayed_.empty()) wake_.wait(lock);
-        else wake_.wait_until(lock, delayed_.begin()->first.first);
+        if (delayed_.empty()) {
+          wake_.wait(lock);
+        } else {
+          // A copy: wait_until reads its deadline while Quit may free the map node.
+          const Clock::time_point due = delayed_.begin()->first.first;
+          wake_.wait_until(lock, due);
+        }
       }
     }
     if (task) task();

@@ -56,6 +56,18 @@ TEST(MessageLoop, QuitDestroysPendingTasksAndRefusesNewOnes) {
   EXPECT_FALSE(ran);
 }
 
+TEST(MessageLoop, QuitWhileTheLoopWaitsForADelayedTask) {
+  for (int round = 0; round < 20; ++round) {
+    win::MessageLoopThread thread;
+    bool ran = false;
+    thread.loop()->PostDelayed(std::chrono::seconds(30), [&] { ran = true; });
+    thread.Invoke([] {});  // the loop is now asleep until the delayed task is due
+    thread.Quit();
+    thread.Join();
+    EXPECT_FALSE(ran);
+  }
+}
+
 TEST(MessageLoop, NestedRunUntilReturnsOnItsConditionOrOnQuit) {
   win::MessageLoopThread thread;
   bool nested_result = false, finished_nested = false;
