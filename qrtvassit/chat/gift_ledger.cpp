@@ -101,6 +101,11 @@ bool GiftLedger::OpenLocked(const std::string& path) {
     return false;
   }
   db_ = db;
+  // A gift raid writes a row per gift under the dispatcher lock. With the write-ahead log
+  // and normal syncing a commit no longer waits for the disk (about 50 per second did),
+  // while a crash of the program still loses nothing and power loss cannot corrupt the
+  // file. Failures here only cost speed.
+  sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
   char* error = nullptr;
   if (sqlite3_exec(db_, kCreateTable, nullptr, nullptr, &error) != SQLITE_OK) {
     last_error_ = error ? error : "create table failed";
