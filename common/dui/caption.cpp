@@ -9,8 +9,12 @@ namespace {
 constexpr WPARAM kHitCaption = 2;
 }
 
-void StartCaptionMove(SWindow* from) {
-  if (SHostWnd* host = from->GetHost()) host->HandleMessage(win::WM_SYSCOMMAND, win::SC_MOVE | kHitCaption, 0);
+void StartCaptionMove(SWindow* from, const QPoint& global) {
+  SHostWnd* host = from->GetHost();
+  if (!host) return;
+  host->SetMoveAnchor(global);
+  host->HandleMessage(win::WM_SYSCOMMAND, win::SC_MOVE | kHitCaption, 0);
+  host->SetMoveAnchor(std::nullopt);  // unused when the map refused the move
 }
 
 SCaption::SCaption(QWidget* parent) : SWindow(parent) {}
@@ -20,7 +24,7 @@ void SCaption::mousePressEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
-  StartCaptionMove(this);
+  StartCaptionMove(this, event->globalPosition().toPoint());
 }
 
 void SCaption::mouseMoveEvent(QMouseEvent* event) {

@@ -17,6 +17,6 @@ class SCaption : public SWindow {
 };
 
 // Starts a caption move of the host of `from` (used by the caption and the chat view).
-void StartCaptionMove(SWindow* from);
+void StartCaptionMove(SWindow* from, const QPoint& global);
 
 }  // namespace dui

@@ -313,7 +313,7 @@ void SChatEdit::mousePressEvent(QMouseEvent* event) {
     return;
   }
   pressed_link_ = LinkAt(event->position().toPoint());
-  if (pressed_link_.isEmpty() && drag_move_) StartCaptionMove(this);
+  if (pressed_link_.isEmpty() && drag_move_) StartCaptionMove(this, event->globalPosition().toPoint());
 }
 
 void SChatEdit::mouseMoveEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 #include "common/dui/chat_markup.h"
 
+#include <cctype>
 #include <pugixml.hpp>
 
 #include "common/dui/attr.h"
@@ -81,6 +82,37 @@ void Collect(const pugi::xml_node& parent, const ChatCharFormat& format, int dpi
   }
 }
 
+bool IsReference(QStringView rest) {
+  static constexpr QStringView kNamed[] = {u"lt;", u"gt;", u"amp;", u"quot;", u"apos;"};
+  for (QStringView name : kNamed)
+    if (rest.startsWith(name)) return true;
+  if (!rest.startsWith(u'#')) return false;
+  const bool hex = rest.size() > 1 && rest[1] == u'x';
+  qsizetype i = hex ? 2 : 1;
+  const qsizetype first = i;
+  while (i < rest.size() && (hex ? isxdigit(rest[i].unicode()) : rest[i].isDigit())) ++i;
+  return i > first && i < rest.size() && rest[i] == u';';
+}
+
+// pugixml keeps a bare '&' as text; XML does not, so a viewer's "a & b" is refused like
+// "a < b". Markup sections and comments may hold any '&'.
+bool AmpersandsAreReferences(QStringView text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.mid(i).startsWith(u"<![CDATA[")) {
+      const qsizetype end = text.indexOf(u"]]>", i);
+      if (end < 0) return false;
+      i = end;
+    } else if (text.mid(i).startsWith(u"<!--")) {
+      const qsizetype end = text.indexOf(u"-->", i);
+      if (end < 0) return false;
+      i = end;
+    } else if (text[i] == u'&' && !IsReference(text.mid(i + 1))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int ChatCharFormat::TwipsFromPixels(int pixels, int dpi) {
@@ -93,6 +125,7 @@ int ChatCharFormat::PixelHeight(int dpi) const {
 
 std::optional<std::vector<ChatRun>> ParseChatMarkup(const QString& markup,
                                                     const ChatCharFormat& base, int dpi) {
+  if (!AmpersandsAreReferences(markup)) return std::nullopt;
   const QByteArray xml = (QStringLiteral("<msg>") + markup + QStringLiteral("</msg>")).toUtf8();
   pugi::xml_document doc;
   // The defaults: entities decoded, CR LF and CR become LF, blank text nodes dropped.

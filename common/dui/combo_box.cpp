@@ -32,15 +32,13 @@ bool SComboBox::SetAttribute(const QString& name, const QString& value) {
 }
 
 void SComboBox::CreateChildren(const pugi::xml_node& node) {
+  const QSignalBlocker quiet(combo_);  // the layout's items and selection are no change
   for (pugi::xml_node item : node.child("items").children("item")) {
     QString text = QString::fromUtf8(item.attribute("text").value());
     if (text.isEmpty()) text = QString::fromUtf8(item.text().get());
     combo_->addItem(text);
   }
-  if (pending_sel_ >= 0 && pending_sel_ < GetCount()) {
-    const QSignalBlocker quiet(combo_);  // the layout's selection is no change
-    combo_->setCurrentIndex(pending_sel_);
-  }
+  if (pending_sel_ >= 0 && pending_sel_ < GetCount()) combo_->setCurrentIndex(pending_sel_);
   last_sel_ = combo_->currentIndex();
 }
 

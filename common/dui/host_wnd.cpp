@@ -87,7 +87,8 @@ bool SHostWnd::DefaultMessage(uint32_t msg, WPARAM wparam, LPARAM /*lparam*/,
     case win::WM_SYSCOMMAND:
       switch (wparam & 0xFFF0) {
         case win::SC_MOVE:
-          BeginMove(QCursor::pos());
+          BeginMove(move_anchor_.value_or(QCursor::pos()));
+          move_anchor_.reset();
           return true;
         case win::SC_MINIMIZE:
           showMinimized();

@@ -11,8 +11,10 @@
 #include <QByteArray>
 #include <QMargins>
 #include <QPoint>
+#include <optional>
 
 #include "common/dui/window.h"
+#include "common/dui/window_style.h"
 #include "common/win/window_messages.h"
 
 class QEventLoop;
@@ -83,7 +85,9 @@ class SHostWnd : public SWindow {
   void EnableWindow(bool enable);
 
   // Window moves started by a caption (WM_SYSCOMMAND SC_MOVE): the window manager's
-  // move when it offers one, else the host follows the mouse itself.
+  // move when it offers one, else the host follows the mouse itself. A caption names
+  // the press point first; a bare SC_MOVE starts from the cursor.
+  void SetMoveAnchor(std::optional<QPoint> global) { move_anchor_ = global; }
   void BeginMove(const QPoint& global);
   bool FollowMove(const QPoint& global);
   void EndMove();
@@ -111,6 +115,7 @@ class SHostWnd : public SWindow {
   bool enabled_ = true;
   std::vector<uint32_t> accepted_;
   bool manual_move_ = false;
+  std::optional<QPoint> move_anchor_;
   QPoint move_offset_;
 };
 

@@ -18,7 +18,7 @@ bool ZipResProvider::OpenFile(const QString& path) {
   Close();
   int error = 0;
   archive_ = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &error);
-  return archive_ && Init();
+  return Opened();
 }
 
 bool ZipResProvider::OpenBuffer(QByteArray data) {
@@ -34,7 +34,13 @@ bool ZipResProvider::OpenBuffer(QByteArray data) {
     if (!archive_) zip_source_free(source);
   }
   zip_error_fini(&error);
-  return archive_ && Init();
+  return Opened();
+}
+
+bool ZipResProvider::Opened() {
+  if (archive_ && Init()) return true;
+  Close();  // a package without a readable index serves nothing
+  return false;
 }
 
 std::optional<QByteArray> ZipResProvider::ReadFile(const QString& path) const {

@@ -24,6 +24,7 @@ class ZipResProvider : public IResProvider {
 
  private:
   void Close();
+  bool Opened();
   QByteArray buffer_;  // the archive itself when opened from memory; libzip reads it lazily
   zip* archive_ = nullptr;
 };

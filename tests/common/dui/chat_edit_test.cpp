@@ -1,0 +1,211 @@
+// Chat markup and the chat view.
+#include <QFontInfo>
+
+#include "common/dui/chat_edit.h"
+#include "common/dui/chat_markup.h"
+#include "common/dui/font.h"
+#include "tests/common/dui/dui_fixture.h"
+
+namespace {
+
+using dui::ChatCharFormat;
+using dui::ParseChatMarkup;
+
+ChatCharFormat Base() {
+  ChatCharFormat base;
+  base.face = QStringLiteral("Base");
+  base.height_twips = 180;
+  base.color = QColor(1, 2, 3);
+  return base;
+}
+
+QString Q(const char16_t* text) { return QString::fromUtf16(text); }
+
+QString Texts(const std::vector<dui::ChatRun>& runs) {
+  QString all;
+  for (const auto& run : runs) all += run.text + u'|';
+  return all;
+}
+
+TEST(ChatMarkupTest, XmlRulesEntitiesLineEndsAndBlankTextNodes) {
+  struct Case {
+    const char16_t* markup;
+    const char16_t* texts;  // run texts, each followed by '|'
+  } cases[] = {
+      {u"a &lt;b&gt; &amp; &quot;c&quot; &#x4E2D;&#25991;", u"a <b> & \"c\" 中文|"},
+      {u"one\r\ntwo\rthree", u"one\ntwo\nthree|"},
+      {u"\r\n<font1>x</font1>  \n <font1>y</font1>", u"x|y|"},
+      {u"<unknown>inside</unknown>", u"inside|"},
+      {u"<![CDATA[a & b < c]]>", u"a & b < c|"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    const auto runs = ParseChatMarkup(QString::fromUtf16(c.markup), Base(), 96);
+    ASSERT_TRUE(runs) << QString::fromUtf16(c.markup).toStdString();
+    EXPECT_EQ(Texts(*runs), QString::fromUtf16(c.texts));
+  }
+  for (const char16_t* bad : {u"a<b", u"a & b", u"x&y;", u"&#;", u"&#x;", u"<font1>x", u"</font1>",
+                              u"<font1 size=12>x</font1>"})
+    EXPECT_FALSE(ParseChatMarkup(QString::fromUtf16(bad), Base(), 96)) << QString::fromUtf16(bad).toStdString();
+}
+
+TEST(ChatMarkupTest, Font1AppliesSizeFaceBoldColourAndNestedElementsRestoreTheOuterFormat) {
+  const auto runs = ParseChatMarkup(
+      Q(u"<font1 size=\"20\" font=\"微软雅黑\" bold=\"1\" color=\"#ff9900\">A"
+      u"<font1 size=\"12\" color=\"#zz\" bold=\"0\">B</font1>C</font1>D"
+      u"<font1 font=\"abcdefghijklmnopqrstuvwxyz0123456789\">E</font1>"),
+      Base(), 96);
+  ASSERT_TRUE(runs);
+  ASSERT_EQ(runs->size(), 5u);
+  const ChatCharFormat& a = (*runs)[0].format;
+  EXPECT_EQ(a.height_twips, 300);  // 20 x 1440 / 96
+  EXPECT_EQ(a.face, u"微软雅黑");
+  EXPECT_TRUE(a.bold);
+  EXPECT_EQ(a.color, QColor(0xff, 0x99, 0x00));
+  const ChatCharFormat& b = (*runs)[1].format;
+  EXPECT_EQ(b.height_twips, 180);
+  EXPECT_EQ(b.color, a.color);  // "#zz" leaves the colour as it was
+  EXPECT_TRUE(b.bold);          // only "1" changes the weight
+  EXPECT_EQ(b.face, a.face);
+  EXPECT_EQ((*runs)[2].format, a);       // back to the outer element's format
+  EXPECT_EQ((*runs)[3].format, Base());  // and to the base after it
+  EXPECT_EQ((*runs)[4].format.face, u"abcdefghijklmnopqrstuvwxyz0123");  // 30 characters
+  EXPECT_EQ((*runs)[4].format.height_twips, 180);  // size 12 by default
+
+  // The same size at another resolution is the same pixel height.
+  const auto at120 = ParseChatMarkup(Q(u"<font1 size=\"20\">x</font1>"), Base(), 120);
+  ASSERT_TRUE(at120);
+  EXPECT_EQ((*at120)[0].format.height_twips, 240);
+  EXPECT_EQ((*at120)[0].format.PixelHeight(120), 20);
+}
+
+TEST(ChatMarkupTest, StandardElements) {
+  const auto runs = ParseChatMarkup(
+      Q(u"<color value=\"#00ff00\">g<bold>b<italic>i<underline>u<strike value=\"1\">s</strike>"
+      u"</underline></italic></bold></color><size value=\"30\">z</size>"
+      u"<font face=\"宋体\" size=\"10\">f</font><link href=\"http://h/x\">L</link><smiley src=\"png:ID_SMILE\"/>"),
+      Base(), 96);
+  ASSERT_TRUE(runs);
+  ASSERT_EQ(runs->size(), 9u);
+  EXPECT_EQ((*runs)[0].format.color, QColor(0, 255, 0));
+  EXPECT_TRUE((*runs)[1].format.bold);
+  EXPECT_TRUE((*runs)[2].format.italic && (*runs)[2].format.bold);
+  EXPECT_TRUE((*runs)[3].format.underline);
+  EXPECT_TRUE((*runs)[4].format.strike && (*runs)[4].format.italic);
+  EXPECT_EQ((*runs)[5].format.height_twips, 450);
+  EXPECT_FALSE((*runs)[5].format.bold);
+  EXPECT_EQ((*runs)[6].format.face, u"宋体");
+  EXPECT_EQ((*runs)[6].format.height_twips, 150);
+  EXPECT_EQ((*runs)[7].format.link, u"http://h/x");
+  EXPECT_TRUE((*runs)[7].format.underline);
+  EXPECT_EQ((*runs)[8].image, u"png:ID_SMILE");
+}
+
+class ChatEditTest : public duitest::DuiTest {
+ protected:
+  void SetUp() override {
+    host_ = MakeHost(R"(<window width="340" height="300">
+        <chatedit name="chat" pos="0,0,-0,-0" inset="15,10,5,10" colorText="#fdfdfd"/></window>)");
+    chat_ = host_->FindChildByName2<dui::SChatEdit>(QStringLiteral("chat"));
+    ASSERT_NE(chat_, nullptr);
+  }
+  std::unique_ptr<dui::SHostWnd> host_;
+  dui::SChatEdit* chat_ = nullptr;
+};
+
+const QString kWelcome = QStringLiteral(
+    "<font1 size=\"12\" font=\"微软雅黑\" bold=\"1\" color=\"#818685\">欢迎使用\r\n第二行</font1>");
+QString Line(const QString& text) {
+  return QStringLiteral("<font1 size=\"14\" font=\"微软雅黑\" bold=\"1\" color=\"#fdfdfd\">") + text +
+         QStringLiteral("</font1>");
+}
+
+TEST_F(ChatEditTest, AppendsOnNewLinesAndAnUnparsableLineInsertsNothing) {
+  ASSERT_TRUE(chat_->AppendFormatText(kWelcome, false));
+  EXPECT_EQ(chat_->GetParagraphCount(), 1);
+  EXPECT_EQ(chat_->GetWindowText(), u"欢迎使用\n第二行");
+
+  ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("第一条")), true));
+  EXPECT_EQ(chat_->GetParagraphCount(), 2);
+  EXPECT_EQ(chat_->GetParagraphText(1), u"第一条");  // on a line of its own
+
+  EXPECT_FALSE(chat_->AppendFormatText(Line(QStringLiteral("a<b")), true));
+  EXPECT_FALSE(chat_->AppendFormatText(QStringLiteral("x & y"), true));
+  EXPECT_EQ(chat_->GetParagraphCount(), 2);  // not even the line break
+  EXPECT_EQ(chat_->GetWindowText(), u"欢迎使用\n第二行\n第一条");
+
+  ASSERT_TRUE(chat_->AppendFormatText(QStringLiteral("&lt;ok&gt;"), false));
+  EXPECT_EQ(chat_->GetParagraphText(1), u"第一条<ok>");
+
+  chat_->SetWindowText(QString());
+  EXPECT_EQ(chat_->GetWindowText(), QString());
+  ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("gift")), false));
+  EXPECT_EQ(chat_->GetParagraphCount(), 1);
+}
+
+TEST_F(ChatEditTest, RenderedFormatFollowsTheMarkupAndTheEndFormatIsTheNextBase) {
+  ASSERT_TRUE(chat_->AppendFormatText(
+      Q(u"<font1 size=\"20\" font=\"微软雅黑\" bold=\"1\" color=\"#ff0000\">AB"
+      u"<font1 color=\"#zz\">C</font1></font1>"), false));
+  ASSERT_EQ(chat_->logicalDpiY(), 96);
+  const auto given = chat_->GetFormatAt(0, 0);
+  ASSERT_TRUE(given);
+  EXPECT_EQ(given->height_twips, 300);
+  const QTextCharFormat rendered = chat_->GetCharFormatAt(0, 1);
+  EXPECT_EQ(rendered.font().pixelSize(), 20);
+  EXPECT_TRUE(rendered.font().bold());
+  EXPECT_EQ(rendered.foreground().color(), QColor(255, 0, 0));
+  // The face the machine lacks is drawn with an installed CJK face.
+  const QString installed = QFontInfo(rendered.font()).family();
+  EXPECT_EQ(installed, dui::ResolveFontFace(QStringLiteral("微软雅黑")));
+  EXPECT_TRUE(installed.contains(QStringLiteral("CJK"))) << installed.toStdString();
+
+  const QTextCharFormat c = chat_->GetCharFormatAt(0, 2);
+  EXPECT_EQ(c.foreground().color(), QColor(255, 0, 0));  // kept, and the text is shown
+  EXPECT_EQ(chat_->GetParagraphText(0), u"ABC");
+  EXPECT_EQ(c.font().pixelSize(), 12);  // font1 without size: 12
+
+  ASSERT_TRUE(chat_->AppendFormatText(QStringLiteral("plain"), true));
+  const auto next = chat_->GetFormatAt(1, 0);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->color, QColor(255, 0, 0));  // the end-of-text format is the base
+  EXPECT_TRUE(next->bold);
+}
+
+TEST_F(ChatEditTest, AppendLaysOutOnlyItsLineFollowsTheEndAndPaintsOnlyVisibleLines) {
+  ASSERT_TRUE(chat_->AppendFormatText(kWelcome, false));
+  for (int i = 0; i < 500; ++i)
+    ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("第%1条消息 message").arg(i)), true));
+  const int before = chat_->GetLayoutCount();
+  ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("one more")), true));
+  EXPECT_EQ(chat_->GetLayoutCount(), before + 1);
+  EXPECT_EQ(chat_->GetScrollPos(), chat_->GetScrollMax());
+  EXPECT_GT(chat_->GetScrollMax(), 0);
+
+  chat_->repaint();
+  EXPECT_GT(chat_->GetLastPaintedCount(), 0);
+  EXPECT_LT(chat_->GetLastPaintedCount(), 30);  // of 502 lines
+
+  // Paragraphs stack without gaps or overlaps.
+  for (int i = 1; i < chat_->GetParagraphCount(); ++i)
+    ASSERT_EQ(chat_->GetParagraphRect(i).top(),
+              chat_->GetParagraphRect(i - 1).top() + chat_->GetParagraphRect(i - 1).height());
+  EXPECT_EQ(chat_->GetContentHeight(), chat_->GetParagraphRect(501).bottom() + 1);
+
+  EXPECT_TRUE(chat_->ScrollByWheel(120));  // away from the user: up
+  EXPECT_LT(chat_->GetScrollPos(), chat_->GetScrollMax());
+  ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("back to the end")), true));
+  EXPECT_EQ(chat_->GetScrollPos(), chat_->GetScrollMax());
+}
+
+TEST_F(ChatEditTest, LongLinesWrapAndAWidthChangeReflowsEveryLine) {
+  const QString long_text = QString(QStringLiteral("弹幕")).repeated(60);
+  ASSERT_TRUE(chat_->AppendFormatText(Line(long_text), false));
+  const int narrow_height = chat_->GetParagraphRect(0).height();
+  EXPECT_GT(narrow_height, 3 * 14);  // several lines, none cut off
+  host_->resize(680, 300);
+  duitest::Settle();
+  EXPECT_LT(chat_->GetParagraphRect(0).height(), narrow_height);
+}
+
+}  // namespace
