@@ -49,7 +49,8 @@ void SGroup2::OnPaint(QPainter& painter) {
   }
   if (border_ != 0) {
     QRect frame = client;
-    if (!text.isEmpty()) frame.translate(0, text_height / 2);
+    // The top edge comes down to the middle of the text; the bottom edge stays inside.
+    if (!text.isEmpty()) frame.setTop(frame.top() + text_height / 2);
     frame.adjust(1, 1, -1, 0);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
