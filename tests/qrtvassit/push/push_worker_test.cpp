@@ -158,6 +158,28 @@ TEST_F(PushWorker, NoPushAddressRestartsAboutOncePerSecond) {
   EXPECT_EQ(window.Count(qrba::kMsgSystemNotice), 0);
 }
 
+TEST_F(PushWorker, FailedConnectionsRestartWithGrowingPauses) {
+  // A port nobody listens on, and a secure address the plain client cannot open.
+  for (const char* host : {"ws://127.0.0.1:1/sub", "wss://127.0.0.1:1/sub"}) {
+    qrtest::TempDir answers_dir;
+    qrtest::WriteFileText(answers_dir / "answers.json",
+                          std::string(R"({"/ajax/goimConf": {"body": {"host": ")") + host + R"("}}})");
+    qrtest::SimProcess sim({"--answers", answers_dir / "answers.json"});
+    ASSERT_TRUE(sim.started()) << host;
+    PushTestWindow window;
+    window.Start();
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgRestartPush) >= 3; }, 15s)) << host;
+    std::vector<std::chrono::steady_clock::time_point> restarts;
+    for (const auto& r : window.log()) {
+      if (r.msg == qrba::kMsgRestartPush) restarts.push_back(r.at);
+    }
+    // 1 s, then 2 s after the next attempt.
+    EXPECT_GE(restarts[1] - restarts[0], 1800ms) << host;
+    EXPECT_EQ(window.Count(qrba::kMsgSystemNotice), 0);
+    EXPECT_EQ(sim.CountJournal("ws_open"), 0);
+  }
+}
+
 TEST_F(PushWorker, ServerCloseRestartsAtOnceThenBacksOff) {
   // The server closes every connection right after the join.
   qrtest::SimProcess sim({"--scenario", qrtest::WriteScenario(dir_, {R"({"after_ms": 20, "close": true})"})});
