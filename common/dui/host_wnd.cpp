@@ -220,6 +220,11 @@ bool SHostWnd::SetAttribute(const QString& name, const QString& value) {
     SetTopmost(ParseBool(value));
   } else if (name == u"alpha") {
     SetWindowAlpha(ParseInt(value));
+  } else if (name == u"icon" || name == u"smallIcon") {
+    SApplication* app = SApplication::Instance();
+    const QPixmap icon = app ? app->LoadPixmap(value) : QPixmap();
+    if (icon.isNull()) return false;
+    setWindowIcon(QIcon(icon));
   } else {
     return SWindow::SetAttribute(name, value);
   }

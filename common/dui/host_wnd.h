@@ -5,7 +5,7 @@
 // the controls do, as a windowless toolkit's host would.
 //
 // Layout root attributes: name, title, width, height, minsize/maxsize ("w,h"), margin,
-// resizable, translucent, toolWindow, appWindow, topmost, alpha, skin, colorBkgnd, font.
+// resizable, translucent, toolWindow, appWindow, topmost, alpha, icon, skin, colorBkgnd, font.
 #pragma once
 
 #include <QByteArray>

@@ -1,5 +1,6 @@
 // The toolkit's controls driven through real input: buttons, tabs, slider, combo box,
 // edit, list view with adapter, split row.
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
@@ -156,6 +157,35 @@ TEST_F(ControlsTest, EditHonoursItsLimitAndReportsFocus) {
   EXPECT_EQ(host->events.back().name, u"other");
 }
 
+// Receives the URLs the desktop would open.
+class UrlSink : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url); }
+
+ public:
+  std::vector<QUrl> opened;
+};
+
+TEST_F(ControlsTest, LinkOpensItsTargetUnlessAHandlerTakesTheClick) {
+  UrlSink sink;
+  QDesktopServices::setUrlHandler(QStringLiteral("qrtest"), &sink, "Open");
+  auto host = MakeHost<EventLog>(R"(<window width="200" height="60">
+      <link name="help" pos="10,10,@80,@20" text="手动下载" href="qrtest://h/help/detail?id=55"/></window>)");
+  auto* link = host->FindChildByName(QStringLiteral("help"));
+  ASSERT_NE(link, nullptr);
+  Click(host.get(), link);
+  ASSERT_EQ(sink.opened.size(), 1u);
+  EXPECT_EQ(sink.opened[0], QUrl(QStringLiteral("qrtest://h/help/detail?id=55")));
+  EXPECT_EQ(host->events.back().name, u"help");
+
+  link->SubscribeEvent(dui::EventType::kClick, this, [](dui::SEvent&) { return true; });
+  Click(host.get(), link);
+  EXPECT_EQ(sink.opened.size(), 1u);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("qrtest"));
+}
+
 class NumberAdapter : public dui::SAdapterBase {
  public:
   int GetCount() override { return count; }
@@ -242,3 +272,5 @@ TEST_F(ControlsTest, ProgressClampsAndReportsPercent) {
 }
 
 }  // namespace
+
+#include "controls_test.moc"
