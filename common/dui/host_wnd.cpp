@@ -1,6 +1,7 @@
 #include "common/dui/host_wnd.h"
 
 #include <QCloseEvent>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -12,6 +13,26 @@
 #include "common/dui/window_style.h"
 
 namespace dui {
+
+// A transparent child kept above the controls, painting the host's OnPaintOver.
+class SHostWnd::Overlay : public QWidget {
+ public:
+  explicit Overlay(SHostWnd* host) : QWidget(host), host_(host) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setGeometry(host->rect());
+    raise();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QPainter painter(this);
+    host_->OnPaintOver(painter);
+  }
+
+ private:
+  SHostWnd* host_;
+};
 
 SHostWnd::SHostWnd(QString layout) : layout_(std::move(layout)) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -231,10 +252,21 @@ bool SHostWnd::SetAttribute(const QString& name, const QString& value) {
   return true;
 }
 
+void SHostWnd::SetPaintOver(bool on) {
+  if (on && !overlay_) {
+    overlay_ = new Overlay(this);
+    overlay_->show();
+  } else if (!on && overlay_) {
+    delete overlay_;
+    overlay_ = nullptr;
+  }
+}
+
 void SHostWnd::closeEvent(QCloseEvent* event) {
-  // The window system's close request goes through the map like WM_CLOSE; the map decides.
+  // The window manager's close request is the system close command; the map decides
+  // (its default handling sends WM_CLOSE).
   event->ignore();
-  if (hwnd_) HandleMessage(win::WM_CLOSE, 0, 0);
+  if (hwnd_) HandleMessage(win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
 }
 
 void SHostWnd::showEvent(QShowEvent* event) {
@@ -254,7 +286,13 @@ void SHostWnd::moveEvent(QMoveEvent* event) {
 
 void SHostWnd::resizeEvent(QResizeEvent* event) {
   SWindow::resizeEvent(event);
+  if (overlay_) overlay_->setGeometry(rect());
   SyncRect();
+}
+
+void SHostWnd::LayoutChildren() {
+  SWindow::LayoutChildren();
+  if (overlay_) overlay_->raise();  // stays above controls created later
 }
 
 void SHostWnd::SyncRect() {

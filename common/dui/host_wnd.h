@@ -94,7 +94,13 @@ class SHostWnd : public SWindow {
 
   bool SetAttribute(const QString& name, const QString& value) override;
 
+  // Drawing on top of every control (a frame along the window's edges, say): switched
+  // on, OnPaintOver runs after the controls have painted.
+  void SetPaintOver(bool on);
+  void LayoutChildren() override;
+
  protected:
+  virtual void OnPaintOver(QPainter& /*painter*/) {}
   bool OnChildEvent(SEvent& event) override { return OnEvent(event); }
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -114,6 +120,8 @@ class SHostWnd : public SWindow {
   bool resizable_ = false;
   bool enabled_ = true;
   std::vector<uint32_t> accepted_;
+  class Overlay;
+  Overlay* overlay_ = nullptr;
   bool manual_move_ = false;
   std::optional<QPoint> move_anchor_;
   QPoint move_offset_;

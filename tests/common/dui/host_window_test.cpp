@@ -1,5 +1,6 @@
 // Host windows on the window registry: messages from other threads, modal dialogs,
 // timers, close, the run loop, input routed through the message map and the filters.
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -167,6 +168,39 @@ TEST_F(HostWindowTest, CloseDestroysAndRunEndsWithItsMainWindowOrQuitCode) {
 
   QTimer::singleShot(0, [&] { app_.PostQuitMessage(3); });
   EXPECT_EQ(app_.Run(), 3);
+}
+
+TEST_F(HostWindowTest, WindowManagerCloseIsTheSystemCloseCommandTheMapMayRefuse) {
+  auto host = MakeHost<Host>(kHostLayout);
+  host->swallow_syscommand = true;
+  host->close();  // what the window manager's close button does
+  EXPECT_TRUE(win::IsWindow(host->GetHwnd()));
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_EQ(host->Count(win::WM_CLOSE), 0);
+  host->swallow_syscommand = false;
+  const win::HWND hwnd = host->GetHwnd();
+  host->close();
+  EXPECT_EQ(host->Count(win::WM_CLOSE), 1);
+  EXPECT_FALSE(win::IsWindow(hwnd));
+}
+
+class FramedHost : public dui::SHostWnd {
+ protected:
+  void OnPaintOver(QPainter& painter) override {
+    painter.setPen(QPen(Qt::red, 3));
+    painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+  }
+};
+
+TEST_F(HostWindowTest, PaintOverDrawsAboveEveryControl) {
+  auto host = MakeHost<FramedHost>(R"(<window width="120" height="80">
+      <window name="cover" colorBkgnd="#0000ff"/></window>)");
+  EXPECT_EQ(duitest::Render(host.get()).pixelColor(1, 40), QColor(Qt::blue));
+  host->SetPaintOver(true);
+  const QImage framed = duitest::Render(host.get());
+  EXPECT_EQ(framed.pixelColor(1, 40), QColor(Qt::red));
+  EXPECT_EQ(framed.pixelColor(118, 78), QColor(Qt::red));
+  EXPECT_EQ(framed.pixelColor(60, 40), QColor(Qt::blue));
 }
 
 class KeyFilter : public dui::IMessageFilter {
