@@ -1,5 +1,7 @@
 #include "qrtvassit/chat/body_fields.h"
 
+#include <algorithm>
+
 #include "common/win/text.h"
 
 namespace chat {
@@ -31,7 +33,9 @@ std::string ValueText(const Json::Value* value) {
       const char* begin = nullptr;
       const char* end = nullptr;
       if (!value->getString(&begin, &end) || begin == nullptr) return {};
-      return std::string(begin, end);
+      // A text ends at its first NUL ("\u0000"), as every C text does: past it nothing
+      // can be shown, and a NUL inside a line would make the whole line unreadable.
+      return std::string(begin, std::find(begin, end, '\0'));
     }
     case Json::intValue:
       return std::to_string(value->asLargestInt());

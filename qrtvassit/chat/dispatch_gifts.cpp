@@ -59,7 +59,8 @@ void HandleBeans(ChatContext& context, const Json::Value& member) {
 
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
   if (context.embedded()) {
-    Enqueue(*context.chat_queue, MakeChatRecord(tags.role + tags.name + u":" + texts.plain, kTagColour));
+    // The broadcaster's copy carries the role tag in its element, as the line does.
+    Enqueue(*context.chat_queue, MakeChatRecord(role_markup + tags.name + u":" + texts.plain, kTagColour));
   }
   AppendChatLine(context, BuildChatLine(LineKind::GiftLine, style,
                                         {.name = tags.name, .content = texts.content,
@@ -85,7 +86,7 @@ void HandleGift(ChatContext& context, int32_t code, const Json::Value& member) {
 
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
   if (context.embedded()) {
-    Enqueue(*context.chat_queue, MakeChatRecord(tags.role + tags.name + u":" + texts.plain, kTagColour));
+    Enqueue(*context.chat_queue, MakeChatRecord(role_markup + tags.name + u":" + texts.plain, kTagColour));
     if (context.thanks_on.load()) {
       context.ledger.RecordGift(PathText(member, {"user", "name"}), PathText(member, {"gift", "name"}), n);
     }

@@ -30,19 +30,17 @@ std::u16string WhoAndHead(std::u16string_view sender) {
   return text;
 }
 
-// Splits a trailing "x<count>" off the plain text of an item.
-void SplitKeyAndCount(std::u16string_view plain, std::u16string& key, int64_t& count) {
+// The key without a trailing "x<count>" and that count, when the plain text ends so.
+bool SplitTrailingCount(std::u16string_view plain, std::u16string& key, int64_t& count) {
   size_t digits = plain.size();
   while (digits > 0 && plain[digits - 1] >= u'0' && plain[digits - 1] <= u'9') --digits;
+  if (digits == plain.size()) return false;
   size_t x = digits;
-  if (x < plain.size() && x > 0 && plain[x - 1] == u'-') --x;
-  if (digits < plain.size() && x > 0 && plain[x - 1] == u'x') {
-    key.assign(plain.substr(0, x - 1));
-    count = win::ParseDecimal64(win::Utf16ToUtf8(plain.substr(x)));
-    return;
-  }
-  key.assign(plain);
-  count = 1;
+  if (x > 0 && plain[x - 1] == u'-') --x;
+  if (x == 0 || plain[x - 1] != u'x') return false;
+  key.assign(plain.substr(0, x - 1));
+  count = win::ParseDecimal64(win::Utf16ToUtf8(plain.substr(x)));
+  return true;
 }
 
 }  // namespace
@@ -77,12 +75,20 @@ std::u16string GiftPanePlaceholderText() {
 void GiftPaneModel::Add(std::u16string text) {
   // Parsed outside the lock: the reading is the costly part.
   const std::u16string plain = MarkupPlainText(text);
-  Item item{0, std::move(text), {}, 1};
-  if (plain.find(kKeySeparator) != std::u16string::npos) SplitKeyAndCount(plain, item.key, item.count);
+  std::vector<std::pair<std::u16string, int64_t>> keys;
+  if (plain.find(kKeySeparator) != std::u16string::npos) {
+    keys.emplace_back(plain, 1);
+    std::u16string key;
+    int64_t count = 0;
+    if (SplitTrailingCount(plain, key, count)) keys.emplace_back(std::move(key), count);
+  }
 
   std::lock_guard<std::mutex> guard(lock_);
-  item.sequence = next_sequence_++;
-  if (!item.key.empty()) key_index_[item.key].push_back(item.sequence);
+  Item item{next_sequence_++, std::move(text), {}};
+  for (auto& [key, count] : keys) {
+    key_index_[key].push_back({item.sequence, count});
+    item.keys.push_back(std::move(key));
+  }
   items_.push_back(std::move(item));
 }
 
@@ -90,14 +96,12 @@ bool GiftPaneModel::RemoveAt(int64_t index) {
   std::lock_guard<std::mutex> guard(lock_);
   if (index < 0 || static_cast<uint64_t>(index) >= items_.size()) return false;
   const auto position = items_.begin() + index;
-  if (!position->key.empty()) {
-    auto found = key_index_.find(position->key);
-    if (found != key_index_.end()) {
-      auto& sequences = found->second;
-      sequences.erase(std::remove(sequences.begin(), sequences.end(), position->sequence),
-                      sequences.end());
-      if (sequences.empty()) key_index_.erase(found);
-    }
+  for (const auto& key : position->keys) {
+    auto found = key_index_.find(key);
+    if (found == key_index_.end()) continue;
+    auto& hits = found->second;
+    std::erase_if(hits, [&](const KeyHit& hit) { return hit.sequence == position->sequence; });
+    if (hits.empty()) key_index_.erase(found);
   }
   items_.erase(position);
   return true;
@@ -132,8 +136,8 @@ std::optional<GiftPaneModel::Match> GiftPaneModel::FindGiftItem(std::u16string_v
   std::lock_guard<std::mutex> guard(lock_);
   const auto found = key_index_.find(std::u16string(key));
   if (found == key_index_.end() || found->second.empty()) return std::nullopt;
-  const size_t position = PositionOf(found->second.front());
-  return Match{position, items_[position].count};
+  const KeyHit& topmost = found->second.front();
+  return Match{PositionOf(topmost.sequence), topmost.count};
 }
 
 }  // namespace chat

@@ -37,8 +37,10 @@ class GiftPaneModel {
     int64_t count = 1;  // the running count the item shows; 1 when it shows none
   };
 
-  // Appends an item. Its key and count are read from its plain text: key + "x" + count,
-  // or key alone for a count of 1. Texts without " 送给主播 " (the placeholder) get no key.
+  // Appends an item. Its keys are read from its plain text: the whole text is a key with
+  // the count 1, and a text ending in "x" + count is also a key with that count without
+  // it ("A 送给主播 Box5" is gift "Box5" once or gift "Bo" five times). Texts without
+  // " 送给主播 " (the placeholder) get no key.
   void Add(std::u16string text);
   // Removes the item at `index` when 0 <= index < Count().
   bool RemoveAt(int64_t index);
@@ -54,15 +56,18 @@ class GiftPaneModel {
   struct Item {
     uint64_t sequence;
     std::u16string text;
-    std::u16string key;
-    int64_t count;
+    std::vector<std::u16string> keys;
+  };
+  struct KeyHit {
+    uint64_t sequence;
+    int64_t count;  // what the item shows after this key
   };
 
   size_t PositionOf(uint64_t sequence) const;
 
   mutable std::mutex lock_;
   std::vector<Item> items_;  // sequences ascend with position
-  std::unordered_map<std::u16string, std::vector<uint64_t>> key_index_;
+  std::unordered_map<std::u16string, std::vector<KeyHit>> key_index_;  // ascending sequences
   uint64_t next_sequence_ = 0;
 };
 

@@ -50,6 +50,17 @@ std::vector<std::u16string> ChatWindow::Shown() {
   return shown_;
 }
 
+std::vector<std::u16string> ChatWindow::ShownSince(size_t first) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (first >= shown_.size()) return {};
+  return std::vector<std::u16string>(shown_.begin() + static_cast<std::ptrdiff_t>(first), shown_.end());
+}
+
+size_t ChatWindow::ShownCount() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return shown_.size();
+}
+
 int ChatWindow::Refills() {
   std::lock_guard<std::mutex> guard(lock_);
   return refills_;

@@ -39,6 +39,9 @@ class ChatWindow {
   std::vector<std::u16string> View();
   // Every line in the order it was first shown (a re-fill shows its newest line first).
   std::vector<std::u16string> Shown();
+  // Shown() from entry `first` on.
+  std::vector<std::u16string> ShownSince(size_t first);
+  size_t ShownCount();
   int Refills();
   // Called on the window thread before each 6024 is handled (to hold the view).
   void SetBeforeAppend(std::function<void()> hook);

@@ -72,6 +72,8 @@ TEST(Dispatch, ChatBodies) {
        {F(kOrange, u"") + F(kBlue, u"&lt;b&gt;") + F(kOrange, u"") + F(kFont, u"a&lt;b&amp;[微笑]")}},
       {"object fields read as empty", R"({"code":"100001","speak":{"user":{"name":{"x":1},"uid":[1]},"barrage":{"msg":"m"}}})",
        {F(kOrange, u"") + F(kBlue, u"") + F(kOrange, u"") + F(kFont, u"m")}},
+      {"a text ends at its first NUL", R"({"code":"100001","speak":{"user":{"name":"A\u0000<","uid":"7"},"barrage":{"msg":"a\u0000<b"}}})",
+       {F(kOrange, u"") + F(kBlue, u"A") + F(kOrange, u"") + F(kFont, u"a")}},
       {"object msg reads as empty", R"({"code":"100001","speak":{"user":{"name":"A"},"barrage":{"msg":{"a":"b"}}}})", {}},
       {"long code run", R"({"code":"100001","speak":{"user":{"name":"A","uid":"7"},"barrage":{"msg":")" + long_codes + R"("}}})",
        {F(kOrange, u"") + F(kBlue, u"A") + F(kOrange, u"") + F(kFont, win::Utf8ToUtf16(long_codes.substr(0, 259)))}},
@@ -209,6 +211,14 @@ TEST(Dispatch, GiftPaneKeepsOneItemPerSenderAndGiftAtTheBottom) {
   EXPECT_EQ(context.gift_pane.ItemText(4), chat::GiftItemText(u"C", u"仙豆", 20));
 }
 
+TEST(Dispatch, GiftNamedLikeACountStillMergesIntoItsItem) {
+  ChatWindow window;
+  chat::DispatchMessageBody(window.context(), Gift("A", "Box5", "1"));
+  chat::DispatchMessageBody(window.context(), Gift("A", "Box5", "1"));
+  EXPECT_EQ(PlainItems(window.context()),
+            (std::vector<std::u16string>{u"这里显示你收到的礼物", u"A 送给主播 Box5x2"}));
+}
+
 TEST(Dispatch, GiftPaneSumsPastThe32BitRange) {
   ChatWindow window;
   chat::DispatchMessageBody(window.context(), Gift("A", "花", "2147483647"));
@@ -228,6 +238,7 @@ TEST(Dispatch, EmbeddedModeQueuesPlainCopies) {
   chat::DispatchMessageBody(context, Gift("A", "玫瑰", "3"));
   chat::DispatchMessageBody(context, Beans("C", "5"));
   chat::DispatchMessageBody(context, Gift("B", "花", "1"));
+  chat::DispatchMessageBody(context, R"({"code":"300005","beans":{"user":{"name":"S","uid":"15188166"},"bean":{"count":"2"}}})");
 
   std::vector<std::u16string> chat_texts;
   std::vector<uint32_t> chat_colours;
@@ -236,10 +247,12 @@ TEST(Dispatch, EmbeddedModeQueuesPlainCopies) {
     chat_colours.push_back(entry->record.chat_colour);
     window.chat_queue.PopFront(entry->sequence);
   }
-  EXPECT_EQ(chat_texts, (std::vector<std::u16string>{u"[Lv3级]A:a<b", u"[房管]A:送给主播5个玫瑰",
+  // Chat copies carry the plain tags run; bean and gift copies the role tag in its element.
+  EXPECT_EQ(chat_texts, (std::vector<std::u16string>{u"[Lv3级]A:a<b", F(kOrange, u"[房管]") + u"A:送给主播5个玫瑰",
                                                      u"A:送给主播3个玫瑰", u"C:送给主播5个仙豆",
-                                                     u"B:送给主播1个花"}));
-  EXPECT_EQ(chat_colours, (std::vector<uint32_t>{0xFFFDFDFD, 0xFFFF9900, 0xFFFF9900, 0xFFFF9900, 0xFFFF9900}));
+                                                     u"B:送给主播1个花", F(kOrange, u"[超管]") + u"S:送给主播2个仙豆"}));
+  EXPECT_EQ(chat_colours,
+            (std::vector<uint32_t>{0xFFFDFDFD, 0xFFFF9900, 0xFFFF9900, 0xFFFF9900, 0xFFFF9900, 0xFFFF9900}));
 
   std::vector<std::u16string> gift_texts;
   while (auto entry = window.gift_queue.Front()) {
@@ -248,7 +261,7 @@ TEST(Dispatch, EmbeddedModeQueuesPlainCopies) {
     window.gift_queue.PopFront(entry->sequence);
   }
   EXPECT_EQ(gift_texts, (std::vector<std::u16string>{u"A送给主播玫瑰x5", u"A送给主播玫瑰x8",
-                                                     u"C送给主播仙豆x10", u"B送给主播花"}));
+                                                     u"C送给主播仙豆x10", u"B送给主播花", u"S送给主播仙豆x10"}));
 }
 
 TEST(Dispatch, StandaloneModeQueuesNothing) {

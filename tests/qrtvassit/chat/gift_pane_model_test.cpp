@@ -41,6 +41,29 @@ TEST(GiftPaneModel, FindsByWholeKeyWithTheRunningCount) {
   EXPECT_EQ(hit->count, 3);
 }
 
+TEST(GiftPaneModel, GiftNameEndingInACountIsFoundUnderBothReadings) {
+  chat::GiftPaneModel pane;
+  pane.Add(GiftItemText(u"A", u"Box5"));
+  pane.Add(GiftItemText(u"B", u"花", 3));
+  // "A 送给主播 Box5" is gift "Box5" shown once, or gift "Bo" shown five times.
+  auto hit = pane.FindGiftItem(GiftItemKey(u"A", u"Box5"));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->index, 0u);
+  EXPECT_EQ(hit->count, 1);
+  hit = pane.FindGiftItem(GiftItemKey(u"A", u"Bo"));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->count, 5);
+  EXPECT_FALSE(pane.FindGiftItem(GiftItemKey(u"A", u"Box")));
+  hit = pane.FindGiftItem(GiftItemKey(u"B", u"花x3"));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->count, 1);
+
+  ASSERT_TRUE(pane.RemoveAt(0));
+  EXPECT_FALSE(pane.FindGiftItem(GiftItemKey(u"A", u"Box5")));
+  EXPECT_FALSE(pane.FindGiftItem(GiftItemKey(u"A", u"Bo")));
+  EXPECT_EQ(pane.FindGiftItem(GiftItemKey(u"B", u"花"))->index, 0u);
+}
+
 TEST(GiftPaneModel, RemovalKeepsTheIndexInStep) {
   chat::GiftPaneModel pane;
   pane.Add(chat::GiftPanePlaceholderText());
