@@ -1,6 +1,7 @@
 #include "common/dui/host_wnd.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QPainter>
 #include <QGuiApplication>
 #include <QScreen>
@@ -43,6 +44,7 @@ SHostWnd::SHostWnd(QString layout) : layout_(std::move(layout)) {
 }
 
 SHostWnd::~SHostWnd() {
+  OnHitTest(HTCLIENT, false);  // gives back a sizing cursor
   if (hwnd_) DestroyWindow();
   if (SApplication* app = SApplication::Instance()) app->DetachHost(this);
 }
@@ -89,6 +91,7 @@ void SHostWnd::DestroyWindow() {
   hwnd_ = 0;
   win::UnregisterWindow(hwnd);
   manual_move_ = false;
+  OnHitTest(HTCLIENT, false);
   hide();
   if (SApplication* app = SApplication::Instance()) app->OnHostDestroyed(this);
 }
@@ -104,6 +107,9 @@ bool SHostWnd::DefaultMessage(uint32_t msg, WPARAM wparam, LPARAM /*lparam*/,
   switch (msg) {
     case win::WM_CLOSE:
       DestroyWindow();
+      return true;
+    case win::WM_NCHITTEST:
+      result = HTCLIENT;
       return true;
     case win::WM_SYSCOMMAND:
       switch (wparam & 0xFFF0) {
@@ -196,6 +202,39 @@ void SHostWnd::SetClickThrough(bool through) { dui::SetClickThrough(this, throug
 bool SHostWnd::IsClickThrough() const { return dui::IsClickThrough(this); }
 
 void SHostWnd::EnableWindow(bool enable) { enabled_ = enable; }
+
+void SHostWnd::OnHitTest(LRESULT hit, bool pressed) {
+  struct Border {
+    LRESULT hit;
+    Qt::CursorShape cursor;
+    Qt::Edges edges;
+  };
+  static constexpr Border kBorders[] = {
+      {HTLEFT, Qt::SizeHorCursor, Qt::LeftEdge},
+      {HTRIGHT, Qt::SizeHorCursor, Qt::RightEdge},
+      {HTTOP, Qt::SizeVerCursor, Qt::TopEdge},
+      {HTBOTTOM, Qt::SizeVerCursor, Qt::BottomEdge},
+      {HTTOPLEFT, Qt::SizeFDiagCursor, Qt::TopEdge | Qt::LeftEdge},
+      {HTBOTTOMRIGHT, Qt::SizeFDiagCursor, Qt::BottomEdge | Qt::RightEdge},
+      {HTTOPRIGHT, Qt::SizeBDiagCursor, Qt::TopEdge | Qt::RightEdge},
+      {HTBOTTOMLEFT, Qt::SizeBDiagCursor, Qt::BottomEdge | Qt::LeftEdge},
+  };
+  const Border* border = nullptr;
+  for (const Border& b : kBorders)
+    if (b.hit == hit) border = &b;
+  if (!border) {
+    if (sizing_cursor_) QGuiApplication::restoreOverrideCursor();
+    sizing_cursor_ = false;
+    return;
+  }
+  if (sizing_cursor_) {
+    QGuiApplication::changeOverrideCursor(border->cursor);
+  } else {
+    QGuiApplication::setOverrideCursor(border->cursor);
+    sizing_cursor_ = true;
+  }
+  if (pressed && resizable_ && windowHandle()) windowHandle()->startSystemResize(border->edges);
+}
 
 void SHostWnd::BeginMove(const QPoint& global) {
   QWindow* native = windowHandle();

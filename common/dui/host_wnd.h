@@ -25,6 +25,18 @@ using win::LPARAM;
 using win::LRESULT;
 using win::WPARAM;
 
+// WM_NCHITTEST answers (the Windows values).
+inline constexpr LRESULT HTCLIENT = 1;
+inline constexpr LRESULT HTCAPTION = 2;
+inline constexpr LRESULT HTLEFT = 10;
+inline constexpr LRESULT HTRIGHT = 11;
+inline constexpr LRESULT HTTOP = 12;
+inline constexpr LRESULT HTTOPLEFT = 13;
+inline constexpr LRESULT HTTOPRIGHT = 14;
+inline constexpr LRESULT HTBOTTOM = 15;
+inline constexpr LRESULT HTBOTTOMLEFT = 16;
+inline constexpr LRESULT HTBOTTOMRIGHT = 17;
+
 class SHostWnd : public SWindow {
  public:
   // `layout` names the layout resource ("LAYOUT:XML_MAIN").
@@ -94,6 +106,10 @@ class SHostWnd : public SWindow {
 
   bool SetAttribute(const QString& name, const QString& value) override;
 
+  // The map's WM_NCHITTEST answer for the pointer (screen point in lParam): a border
+  // answer shows the sizing cursor, and pressing there resizes a resizable window.
+  void OnHitTest(LRESULT hit, bool pressed);
+
   // Drawing on top of every control (a frame along the window's edges, say): switched
   // on, OnPaintOver runs after the controls have painted.
   void SetPaintOver(bool on);
@@ -123,6 +139,7 @@ class SHostWnd : public SWindow {
   class Overlay;
   Overlay* overlay_ = nullptr;
   bool manual_move_ = false;
+  bool sizing_cursor_ = false;
   std::optional<QPoint> move_anchor_;
   QPoint move_offset_;
 };

@@ -64,10 +64,14 @@ bool InputRouter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
     case QEvent::Wheel: {
       SHostWnd* host = HostOf(watched);
       return host && RouteMouse(host, event);
     }
+    case QEvent::Leave:
+      if (SHostWnd* host = HostOf(watched)) host->OnHitTest(HTCLIENT, false);
+      return false;
     default:
       return false;
   }
@@ -101,8 +105,24 @@ bool InputRouter::RouteMouse(SHostWnd* host, QEvent* event) {
         static_cast<uint16_t>(static_cast<int16_t>(delta)));
     handled = host->ProcessWindowMessage(win::WM_MOUSEWHEEL, wparam,
                                          PackPoint(wheel->globalPosition().toPoint()), result);
+  } else if (event->type() == QEvent::MouseMove) {
+    // Only a free pointer asks where it is; a drag belongs to whoever took the press.
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->buttons() != Qt::NoButton) return false;
+    host->OnHitTest(host->HandleMessage(win::WM_NCHITTEST, 0, PackPoint(mouse->globalPosition().toPoint())),
+                    false);
+    return !alive;
   } else {
     auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+      const LRESULT hit =
+          host->HandleMessage(win::WM_NCHITTEST, 0, PackPoint(mouse->globalPosition().toPoint()));
+      if (!alive) return true;
+      if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
+        host->OnHitTest(hit, true);
+        return true;  // a press on the border sizes; the controls below never see it
+      }
+    }
     const uint32_t msg = MouseMessage(event->type(), mouse->button());
     if (msg == 0) return false;
     const QPoint client = host->mapFromGlobal(mouse->globalPosition().toPoint());

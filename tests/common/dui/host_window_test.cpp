@@ -1,5 +1,6 @@
 // Host windows on the window registry: messages from other threads, modal dialogs,
 // timers, close, the run loop, input routed through the message map and the filters.
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
@@ -182,6 +183,42 @@ TEST_F(HostWindowTest, WindowManagerCloseIsTheSystemCloseCommandTheMapMayRefuse)
   host->close();
   EXPECT_EQ(host->Count(win::WM_CLOSE), 1);
   EXPECT_FALSE(win::IsWindow(hwnd));
+}
+
+// Answers the hit test like a window with 5-pixel sizing borders on the right and bottom.
+class BorderHost : public dui::SHostWnd {
+ public:
+  bool ProcessWindowMessage(uint32_t msg, WPARAM wparam, LPARAM lparam, LRESULT& result) override {
+    if (msg != win::WM_NCHITTEST) return dui::SHostWnd::ProcessWindowMessage(msg, wparam, lparam, result);
+    const QPoint p = mapFromGlobal(QPoint(static_cast<int16_t>(win::LoWord(lparam)),
+                                          static_cast<int16_t>(win::HiWord(lparam))));
+    const bool right = p.x() > width() - 5, bottom = p.y() > height() - 5;
+    result = right && bottom ? dui::HTBOTTOMRIGHT : right ? dui::HTRIGHT : bottom ? dui::HTBOTTOM : dui::HTCLIENT;
+    return true;
+  }
+};
+
+TEST_F(HostWindowTest, HitTestAnswersShowSizingCursorsAndBorderPressesSkipTheControls) {
+  auto host = MakeHost<BorderHost>(R"(<window width="200" height="100">
+      <button name="corner" pos="-40,-30,-0,-0" text="x"/></window>)");
+  int clicks = 0;
+  host->FindChildByName(QStringLiteral("corner"))
+      ->SubscribeEvent(dui::EventType::kClick, this, [&](dui::SEvent&) { return ++clicks > 0; });
+  const auto cursor = [] {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c ? c->shape() : Qt::BlankCursor;  // Blank: no override
+  };
+  QTest::mouseMove(host->windowHandle(), QPoint(198, 98));
+  EXPECT_EQ(cursor(), Qt::SizeFDiagCursor);
+  QTest::mouseMove(host->windowHandle(), QPoint(198, 50));
+  EXPECT_EQ(cursor(), Qt::SizeHorCursor);
+  QTest::mouseMove(host->windowHandle(), QPoint(100, 50));
+  EXPECT_EQ(cursor(), Qt::BlankCursor);
+
+  QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {}, QPoint(198, 98));
+  EXPECT_EQ(clicks, 0);
+  QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {}, QPoint(170, 80));
+  EXPECT_EQ(clicks, 1);
 }
 
 class FramedHost : public dui::SHostWnd {
