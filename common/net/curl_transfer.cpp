@@ -55,15 +55,15 @@ long long ParseLength(std::string_view s) {
   return v;
 }
 
-// The head of the response being received; a redirect or an interim (1xx) response is
-// followed by another head, so only the last complete one counts.
+// The head of the response being received; a followed redirect or an interim (1xx)
+// response is followed by another head, so only the last complete one counts.
 struct ResponseHead {
   long status = 0;
   long long content_length = -1;
   bool has_location = false;
   bool complete = false;
 
-  void TakeLine(std::string_view line) {
+  void TakeLine(std::string_view line, bool follows_redirects) {
     if (StartsWithNoCase(line, "HTTP/")) {
       *this = ResponseHead{};
       const size_t space = line.find(' ');
@@ -76,10 +76,10 @@ struct ResponseHead {
     }
     const std::string_view trimmed = TrimLine(line);
     if (trimmed.empty()) {
-      // Redirects are followed by libcurl; their heads are not the answer.
+      // A redirect libcurl follows is not the answer; one it does not follow (a POST's) is.
       const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 ||
                              status == 308) && has_location;
-      complete = status >= 200 && !redirect;
+      complete = status >= 200 && !(redirect && follows_redirects);
       return;
     }
     if (StartsWithNoCase(trimmed, "content-length:")) {
@@ -91,12 +91,13 @@ struct ResponseHead {
 };
 
 struct TransferState {
-  TransferState(BodySink& s, CURL* c, std::chrono::milliseconds limit)
-      : sink(s), curl(c), stall_limit(limit) {}
+  TransferState(BodySink& s, CURL* c, std::chrono::milliseconds limit, bool follows)
+      : sink(s), curl(c), stall_limit(limit), follows_redirects(follows) {}
 
   BodySink& sink;
   CURL* curl;
   std::chrono::milliseconds stall_limit;
+  bool follows_redirects;
   ResponseHead head;
   bool response_delivered = false;
   bool refused = false;
@@ -120,7 +121,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   state.Touch();
   state.any_bytes = true;
-  state.head.TakeLine(std::string_view(data, n));
+  state.head.TakeLine(std::string_view(data, n), state.follows_redirects);
   return n;
 }
 
@@ -189,7 +190,9 @@ TransferResult RunTransfer(const TransferRequest& request, BodySink& sink) {
     add_header("Pragma: no-cache");
   }
 
-  TransferState state(sink, c, request.receive_stall_limit);
+  // GETs follow redirects; a POST takes whatever it is answered as its response.
+  const bool follows_redirects = !request.post_form;
+  TransferState state(sink, c, request.receive_stall_limit, follows_redirects);
 
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
@@ -210,7 +213,8 @@ TransferResult RunTransfer(const TransferRequest& request, BodySink& sink) {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.post_form->data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_form->size()));
-  } else {
+  }
+  if (follows_redirects) {
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

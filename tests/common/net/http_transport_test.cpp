@@ -291,6 +291,42 @@ TEST_F(HttpTransport, BrokenOffTransfersKeepWhatArrived) {
   EXPECT_LT(Clock::now() - start, 5s);
 }
 
+// A GET follows a redirect to the answer; a POST is not redirected, so the redirect is its
+// answer, with or without a page, and still a response that arrived.
+TEST_F(HttpTransport, GetsFollowRedirectsAndAPostTakesOneAsItsAnswer) {
+  LocalServer server([](httplib::Server& s, LocalServer&) {
+    auto moved = [](const char* page) {
+      return [page](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/here");
+        if (*page) res.set_content(page, "text/html");
+      };
+    };
+    s.Get("/moved", moved(""));
+    s.Post("/moved", moved(""));
+    s.Post("/moved-with-page", moved("<html>moved</html>"));
+    s.Get("/here", [](const httplib::Request&, httplib::Response& res) { res.set_content("here", "text/plain"); });
+  });
+
+  struct Case {
+    const char* path;
+    bool post;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/moved", false, "here"},
+      {"/moved", true, ""},
+      {"/moved-with-page", true, "<html>moved</html>"},
+  };
+  for (const Case& c : cases) {
+    std::string body;
+    const bool ok = c.post ? net::HttpPostForm(server.Url(c.path), "a=1", body)
+                           : net::HttpGetText(server.Url(c.path), body);
+    EXPECT_TRUE(ok) << c.path << (c.post ? " POST" : " GET");
+    EXPECT_EQ(body, c.expected) << c.path << (c.post ? " POST" : " GET");
+  }
+}
+
 // GETs follow the system's proxy settings; the POST goes straight to the host and port the
 // URL names, and carries the form as a urlencoded body.
 TEST_F(HttpTransport, PostGoesStraightToTheNamedPortGetsUseTheProxy) {
