@@ -91,8 +91,10 @@ TEST_F(WindowTimers, SettingAnIdAgainReplacesItsTimer) {
   ASSERT_TRUE(qrtest::WaitUntil([&] { return log.Of(7).size() >= 1; }));
   Clock::time_point reset_at;
   window->thread().Invoke([&] {
-    EXPECT_TRUE(win::SetTimer(window->hwnd(), 7, 150));
+    // Taken first: the new period runs from inside SetTimer, and no tick can come in
+    // between on this thread.
     reset_at = Clock::now();
+    EXPECT_TRUE(win::SetTimer(window->hwnd(), 7, 150));
   });
   const size_t before = log.Of(7).size();
   ASSERT_TRUE(qrtest::WaitUntil([&] { return log.Of(7).size() >= before + 4; }));

@@ -147,7 +147,8 @@ TEST_F(PlatformSimApi, AnswersFileChoosesByParameterAndDelays) {
     ],
     "/slow": {"raw": "late", "delay_ms": 60000}
   })");
-  PlatformSim sim({"--answers", answers});
+  const std::string journal = dir / "journal.jsonl";
+  PlatformSim sim({"--answers", answers, "--journal", journal});
   ASSERT_TRUE(sim.ready());
   ASSERT_GT(sim.ws_port(), 0);
   const std::string base = sim.http_base();
@@ -165,7 +166,8 @@ TEST_F(PlatformSimApi, AnswersFileChoosesByParameterAndDelays) {
     std::string body;
     net::HttpGetText(win::Utf8ToUtf16(base + "/slow"), body);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Journalled on arrival, before the delay begins.
+  EXPECT_TRUE(qrtest::WaitUntil([&] { return !qrtest::JournalRequests(journal, "/slow").empty(); }));
   const auto stop_start = std::chrono::steady_clock::now();
   EXPECT_EQ(sim.Stop(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - stop_start, std::chrono::seconds(5));
