@@ -40,7 +40,7 @@ SApplication::SApplication(QString host_class_name)
   default_font_.setFamily(DefaultFontFace());
   default_font_.setPixelSize(12);
   RegisterBuiltinClasses(*this);
-  qApp->installEventFilter(input_router_.get());
+  if (qApp) qApp->installEventFilter(input_router_.get());
 }
 
 SApplication::~SApplication() {

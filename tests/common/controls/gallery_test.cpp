@@ -60,6 +60,8 @@ class InvitationAdapter : public dui::SAdapterBase {
 
 // What the X server shows of the window (the widget's own rendering as a fallback).
 QImage Screenshot(dui::SHostWnd& window) {
+  window.raise();  // above whatever else runs on the same X server
+  duitest::Settle();
   QScreen* screen = window.screen();
   QImage shot;
   if (screen) shot = screen->grabWindow(0, window.x(), window.y(), window.width(), window.height()).toImage();
