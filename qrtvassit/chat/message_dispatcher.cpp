@@ -17,14 +17,14 @@ win::LRESULT MessageDispatcher::OnMessageBody(win::LPARAM lparam) {
 }
 
 void MessageDispatcher::Enqueue(std::string body) {
-  size_t level;
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (stopping_) return;
     bodies_.push_back(std::move(body));
-    level = bodies_.size();
+    // Published under the queue lock: otherwise a pop reported in between could be
+    // overwritten by this older, higher level and leave the gate shut on a short queue.
+    gate_.SetLevel(bodies_.size());
   }
-  gate_.SetLevel(level);
   arrived_.notify_one();
 }
 
@@ -48,16 +48,14 @@ void MessageDispatcher::Run() {
   BodyParser parser;
   for (;;) {
     std::string body;
-    size_t level;
     {
       std::unique_lock<std::mutex> guard(lock_);
       arrived_.wait(guard, [this] { return stopping_ || !bodies_.empty(); });
       if (stopping_) return;
       body = std::move(bodies_.front());
       bodies_.pop_front();
-      level = bodies_.size();
+      gate_.SetLevel(bodies_.size());
     }
-    gate_.SetLevel(level);
     DispatchMessageBody(context_, body, parser);
   }
 }

@@ -4,9 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/win/text.h"
+#include "qrtvassit/chat/markup_text.h"
 #include "qrtvassit/chat/message_codes.h"
 #include "support/test_env.h"
 #include "tests/qrtvassit/chat/chat_window.h"
@@ -68,6 +72,66 @@ TEST(MessageDispatcher, HandOffNeverWaitsAndTheGateHoldsThePushWorkerBack) {
   EXPECT_TRUE(passed);
   ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Shown().size() == 20u; }));
   EXPECT_EQ(MessageOf(window.Shown().back()), u"m19");
+}
+
+// "sender|gift" -> count of each gift pane item; a key shown twice counts as -1.
+std::map<std::string, int64_t> PaneSums(chat::ChatContext& context) {
+  std::map<std::string, int64_t> sums;
+  for (const auto& item : context.gift_pane.Items()) {
+    const std::string plain = win::Utf16ToUtf8(chat::MarkupPlainText(item));
+    const std::string head = " 送给主播 ";
+    const size_t at = plain.find(head);
+    if (at == std::string::npos) continue;
+    const size_t x = plain.rfind('x');
+    const std::string key = plain.substr(0, at) + "|" + plain.substr(at + head.size(), x - at - head.size());
+    sums[key] = sums.count(key) ? -1 : std::stoll(plain.substr(x + 1));
+  }
+  return sums;
+}
+
+// Bodies through the hand-off while the window thread appends notices of its own:
+// nothing lost, one pane item and one ledger row per sender and gift with the full sum.
+TEST(MessageDispatcher, FloodOfChatAndGiftsBesideWindowNotices) {
+  qrtest::TempDir dir;
+  chattest::ChatWindow window;
+  auto& context = window.context();
+  ASSERT_TRUE(context.ledger.Open(dir / "BarrageThink.data"));
+  context.thanks_on = true;
+  auto& dispatcher = window.StartDispatcher(/*high_water=*/8);
+
+  const char* const senders[] = {"A", "B", "C"};
+  const char* const gifts[] = {"花", "玫瑰"};
+  std::map<std::string, int64_t> sums;
+  std::vector<std::string> bodies;
+  for (int i = 0; i < 300; ++i) {
+    bodies.push_back(SpeakBody(i));
+    const std::string sender = senders[i % 3];
+    const std::string gift = gifts[(i / 3) % 2];
+    const int count = 1 + i % 4;
+    sums[sender + "|" + gift] += count;
+    bodies.push_back(R"({"code":"300001","gift":{"user":{"name":")" + sender + R"("},"gift":{"send_count":")" +
+                     std::to_string(count) + R"(","name":")" + gift + R"("}}})");
+  }
+  std::thread push([&] {
+    for (const auto& body : bodies) {
+      if (!dispatcher.gate().WaitBelowHighWater(std::chrono::seconds(10))) return;
+      win::SendMessage(window.hwnd(), chat::kMsgMessageBody, 0, reinterpret_cast<win::LPARAM>(body.c_str()));
+    }
+  });
+  const std::string notice = "成功连接直播间";
+  for (int i = 0; i < 100; ++i) {
+    win::SendMessage(window.hwnd(), chat::kMsgSystemNotice, 2, reinterpret_cast<win::LPARAM>(notice.c_str()));
+  }
+  push.join();
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.ShownCount() == 700u; }));
+  // The pane item of the last gift follows its line.
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return PaneSums(context) == sums; }));
+  for (const auto& [key, sum] : sums) {
+    std::string pending;
+    const size_t bar = key.find('|');
+    ASSERT_TRUE(context.ledger.LookupPendingCount(key.substr(0, bar), key.substr(bar + 1), pending));
+    EXPECT_EQ(pending, std::to_string(sum)) << key;
+  }
 }
 
 TEST(MessageDispatcher, StopReleasesGateWaitersAndDropsTheBacklog) {
