@@ -31,8 +31,13 @@ function(qr_add_test name)
   # The environment travels as an `env` prefix on the test command: the discovery script
   # would split an ENVIRONMENT list property into pieces.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+  # e2e tests share one X display (windows, pointer, focus), so they take turns.
+  set(lock "")
+  if(ARG_LABEL STREQUAL "e2e")
+    set(lock RESOURCE_LOCK x_display)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${lock})
 endfunction()
