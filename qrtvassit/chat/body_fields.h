@@ -1,7 +1,7 @@
 // Reading the fields of a message body. Every field is read as text: a string as it
-// is up to its first NUL, a number as its decimal text, true/false as "true"/"false", null or a missing
-// member as "". An object or array reads as "" as well, so no body can make a
-// conversion throw.
+// is up to its first NUL, a number as its decimal text, true/false as "true"/"false",
+// null or a missing member as "". An object or array reads as "" as well, so no body
+// can make a conversion throw.
 #pragma once
 
 #include <json/value.h>
