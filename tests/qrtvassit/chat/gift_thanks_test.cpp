@@ -11,7 +11,7 @@
 #include "common/win/tick.h"
 #include "qrtvassit/chat/dispatch.h"
 #include "qrtvassit/shell/settings_store.h"
-#include "support/sim_process.h"
+#include "tools/platform-sim/sim_process.h"
 #include "support/test_env.h"
 #include "tests/qrtvassit/chat/chat_window.h"
 

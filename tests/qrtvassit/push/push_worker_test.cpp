@@ -15,7 +15,7 @@
 #include "qrtvassit/push/push_channel.h"
 #include "qrtvassit/push/push_messages.h"
 #include "qrtvassit/shell/run_mode.h"
-#include "support/sim_process.h"
+#include "tools/platform-sim/sim_process.h"
 #include "support/test_env.h"
 
 namespace {

@@ -1,28 +1,28 @@
-// Runs the real platform-sim as a child process on free ports for a test, and points
-// the platform settings (QRBA_API_HOST, QRBA_WEB_HOST) at it while it lives.
+// A platform-sim for a test of the assistant's parts: the real binary on free ports with a
+// journal, and the platform settings (QRBA_API_HOST, QRBA_WEB_HOST) pointing at it while it
+// lives.
 #pragma once
-
-#include <sys/types.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/test_env.h"
+#include "tools/platform-sim/sim_harness.h"
 
 namespace qrtest {
 
 class SimProcess {
  public:
-  // `extra_args` are added after "--http-port 0 --ws-port 0 --journal <file>".
+  // `extra_args` follow "--journal <file>"; the ports are picked free.
   explicit SimProcess(const std::vector<std::string>& extra_args = {});
   ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
 
-  bool started() const { return http_port_ > 0; }
-  int http_port() const { return http_port_; }
-  int ws_port() const { return ws_port_; }
+  bool started() const { return sim_ && sim_->ready() && sim_->ws_port() > 0; }
+  int http_port() const { return sim_->http_port(); }
+  int ws_port() const { return sim_->ws_port(); }
   // The journal's lines so far.
   std::vector<std::string> JournalLines() const;
   // Lines whose text contains `needle`.
@@ -33,9 +33,7 @@ class SimProcess {
  private:
   TempDir dir_;
   std::string journal_;
-  pid_t pid_ = -1;
-  int http_port_ = 0;
-  int ws_port_ = 0;
+  std::unique_ptr<PlatformSim> sim_;
   std::unique_ptr<ScopedEnv> api_host_;
   std::unique_ptr<ScopedEnv> web_host_;
 };
