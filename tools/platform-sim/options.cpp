@@ -92,6 +92,21 @@ Answers file: {"<path>": ANSWER or [ANSWER, ...], ...}; the first ANSWER whose "
 is used. ANSWER: {"when": {"param": "value", ...}, "body": <JSON>, "raw": "<text>",
 "http_status": 200, "content_type": "...", "delay_ms": 0}. "raw" is sent as it is instead of
 "body"; "{ws_port}" in an answer is replaced by the push server's port.
+
+Push server: an op-7 packet with integer "Rid" and "Uid" is answered with op 8 {"code":0}
+(any other auth body closes the connection); op 2 is answered with op 3. Connections, auths
+and heartbeats are journalled. After a join the scenario plays; one JSON step per line,
+"after_ms" counted from the previous step:
+  {"after_ms": N, "body": {...}}                   one op-5 packet (compact JSON)
+  {"after_ms": N, "bodies": [{...}, ...]}          several packets in one websocket message
+  {"after_ms": N, "body": {...}, "split": [a, b]}  one packet over messages of these sizes
+  {"after_ms": N, "raw_hex": "00 00 ..."}          raw bytes as one message
+  {"after_ms": N, "close": true}                   close the connection
+  {"after_ms": N, "repeat": C, "rate": R, "body": {...}}
+                                                   C bodies at R per second (0: at once);
+                                                   "{n}" and "{t_us}" in strings become the
+                                                   running number and the send time in us
+  "op": K in a body step sends packets with op K instead of 5.
 )";
 }
 
