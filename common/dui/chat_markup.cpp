@@ -1,5 +1,6 @@
 #include "common/dui/chat_markup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <pugixml.hpp>
 
@@ -61,24 +62,38 @@ ChatCharFormat ElementFormat(const pugi::xml_node& node, ChatCharFormat format, 
   return format;
 }
 
-void Collect(const pugi::xml_node& parent, const ChatCharFormat& format, int dpi,
+// Walks the children of `root` in document order with the formats in force on a stack of
+// its own: a viewer's text nested a hundred thousand elements deep must not exhaust the
+// call stack.
+void Collect(const pugi::xml_node& root, const ChatCharFormat& base, int dpi,
              std::vector<ChatRun>& runs) {
-  for (pugi::xml_node node : parent.children()) {
+  std::vector<ChatCharFormat> formats{base};
+  pugi::xml_node node = root.first_child();
+  while (node) {
     switch (node.type()) {
       case pugi::node_pcdata:
       case pugi::node_cdata:
-        runs.push_back(ChatRun{QString::fromUtf8(node.value()), format, {}});
+        runs.push_back(ChatRun{QString::fromUtf8(node.value()), formats.back(), {}});
         break;
       case pugi::node_element:
         if (std::string_view(node.name()) == "smiley") {
-          runs.push_back(ChatRun{{}, format, Attr(node, "src")});
-        } else {
-          Collect(node, ElementFormat(node, format, dpi), dpi, runs);
+          runs.push_back(ChatRun{{}, formats.back(), Attr(node, "src")});
+        } else if (node.first_child()) {
+          formats.push_back(ElementFormat(node, formats.back(), dpi));
+          node = node.first_child();
+          continue;
         }
         break;
       default:
         break;
     }
+    // Next in document order; leaving an element brings back the format outside it.
+    while (!node.next_sibling()) {
+      node = node.parent();
+      if (node == root) return;
+      formats.pop_back();
+    }
+    node = node.next_sibling();
   }
 }
 
@@ -116,11 +131,13 @@ bool AmpersandsAreReferences(QStringView text) {
 }  // namespace
 
 int ChatCharFormat::TwipsFromPixels(int pixels, int dpi) {
-  return dpi > 0 ? pixels * 1440 / dpi : pixels * 15;
+  const qint64 twips = dpi > 0 ? qint64{pixels} * 1440 / dpi : qint64{pixels} * 15;
+  return static_cast<int>(std::clamp<qint64>(twips, 1, kMaxHeightTwips));
 }
 
 int ChatCharFormat::PixelHeight(int dpi) const {
-  return std::max(1, (height_twips * dpi + 720) / 1440);
+  const qint64 pixels = (qint64{height_twips} * std::max(dpi, 1) + 720) / 1440;
+  return static_cast<int>(std::clamp<qint64>(pixels, 1, kMaxHeightTwips));
 }
 
 std::optional<std::vector<ChatRun>> ParseChatMarkup(const QString& markup,

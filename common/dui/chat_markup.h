@@ -22,6 +22,10 @@
 namespace dui {
 
 struct ChatCharFormat {
+  // 1638 points, the largest character height a rich edit accepts; a hostile size stays
+  // drawable instead of overflowing.
+  static constexpr int kMaxHeightTwips = 1638 * 20;
+
   QString face;
   // Character height in twips (1/1440 inch); pixels = twips x dpi / 1440.
   int height_twips = 180;

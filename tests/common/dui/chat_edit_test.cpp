@@ -101,6 +101,51 @@ TEST(ChatMarkupTest, StandardElements) {
   EXPECT_EQ((*runs)[8].image, u"png:ID_SMILE");
 }
 
+// Lines carry viewers' texts, so the parser meets whatever a viewer can send.
+TEST(ChatMarkupTest, HostileMarkupParsesWithinBoundsOrIsRefused) {
+  const int kDepth = 200000;
+  const QString deep = QStringLiteral("<bold>").repeated(kDepth) + QStringLiteral("x") +
+                       QStringLiteral("</bold>").repeated(kDepth) + QStringLiteral("y");
+  const auto nested = ParseChatMarkup(deep, Base(), 96);
+  ASSERT_TRUE(nested);
+  ASSERT_EQ(nested->size(), 2u);
+  EXPECT_TRUE((*nested)[0].format.bold);
+  EXPECT_EQ((*nested)[1].format, Base());  // every level restored
+
+  struct SizeCase {
+    const char* size;
+    int twips;
+  } sizes[] = {
+      {"99999999", ChatCharFormat::kMaxHeightTwips},
+      {"2147483647", ChatCharFormat::kMaxHeightTwips},
+      {"0x7fffffff", ChatCharFormat::kMaxHeightTwips},
+      {"-20", 180},  // not a size: the size stays
+      {"0", 180},
+  };
+  for (const SizeCase& c : sizes) {
+    const auto runs = ParseChatMarkup(
+        QStringLiteral("<font1 size=\"%1\">x</font1>").arg(QString::fromLatin1(c.size)), Base(), 96);
+    ASSERT_TRUE(runs) << c.size;
+    EXPECT_EQ((*runs)[0].format.height_twips, c.twips) << c.size;
+    EXPECT_GE((*runs)[0].format.PixelHeight(96), 1) << c.size;
+  }
+
+  const QString huge(1 << 20, u'f');
+  const auto long_values = ParseChatMarkup(
+      QStringLiteral("<font1 font=\"%1\" color=\"#%1\">x</font1>").arg(huge), Base(), 96);
+  ASSERT_TRUE(long_values);
+  EXPECT_EQ((*long_values)[0].format.face.size(), 30);
+  EXPECT_EQ((*long_values)[0].format.color, Base().color);
+
+  QString broken = QStringLiteral("a");
+  broken += QChar(0xd800);  // lone surrogates
+  broken += QStringLiteral("b");
+  broken += QChar(0xdc00);
+  const auto surrogates = ParseChatMarkup(broken + QStringLiteral("&#xD800;&#0;&#x110000;"), Base(), 96);
+  ASSERT_TRUE(surrogates);
+  EXPECT_TRUE((*surrogates)[0].text.startsWith(u'a'));
+}
+
 class ChatEditTest : public duitest::DuiTest {
  protected:
   void SetUp() override {
@@ -196,6 +241,20 @@ TEST_F(ChatEditTest, AppendLaysOutOnlyItsLineFollowsTheEndAndPaintsOnlyVisibleLi
   EXPECT_LT(chat_->GetScrollPos(), chat_->GetScrollMax());
   ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("back to the end")), true));
   EXPECT_EQ(chat_->GetScrollPos(), chat_->GetScrollMax());
+}
+
+TEST_F(ChatEditTest, EnormousSizesAndDeepNestingAppendAndPaint) {
+  ASSERT_TRUE(chat_->AppendFormatText(QStringLiteral("<font1 size=\"99999999\">x</font1>"), false));
+  ChatCharFormat largest;
+  largest.height_twips = ChatCharFormat::kMaxHeightTwips;
+  EXPECT_EQ(chat_->GetCharFormatAt(0, 0).font().pixelSize(), largest.PixelHeight(96));
+  ASSERT_TRUE(chat_->AppendFormatText(QStringLiteral("<italic>").repeated(100000) + QStringLiteral("deep") +
+                                          QStringLiteral("</italic>").repeated(100000),
+                                      true));
+  EXPECT_EQ(chat_->GetParagraphText(1), u"deep");
+  EXPECT_TRUE(chat_->GetCharFormatAt(1, 0).font().italic());
+  chat_->repaint();
+  EXPECT_GT(chat_->GetLastPaintedCount(), 0);
 }
 
 TEST_F(ChatEditTest, LongLinesWrapAndAWidthChangeReflowsEveryLine) {
