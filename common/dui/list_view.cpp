@@ -9,6 +9,28 @@
 #include "common/dui/skin_scrollbar.h"
 
 namespace dui {
+namespace {
+
+// Rendering a translucent control makes Qt deliver the pending resizes of the whole
+// window with each receiver's updates switched off for the moment; switching them on
+// again does not reach children made meanwhile, so a panel built from such a resize
+// would never paint. Unless someone really switched updates off above it, they go on.
+void KeepUpdatesOn(QWidget* panel) {
+  for (QWidget* w = panel->parentWidget(); w; w = w->parentWidget())
+    if (w->testAttribute(Qt::WA_ForceUpdatesDisabled)) return;
+  std::vector<QWidget*> pending{panel};
+  while (!pending.empty()) {
+    QWidget* w = pending.back();
+    pending.pop_back();
+    if (w->testAttribute(Qt::WA_ForceUpdatesDisabled)) continue;
+    w->setAttribute(Qt::WA_UpdatesDisabled, false);
+    for (QObject* child : w->children())
+      if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow())
+        pending.push_back(widget);
+  }
+}
+
+}  // namespace
 
 SItemPanel::SItemPanel(QWidget* parent) : SWindow(parent) {}
 
@@ -90,6 +112,7 @@ void SListView::BindVisible(bool force) {
   while (static_cast<int>(panels_.size()) < slot_count) {
     auto* panel = new SItemPanel(this);
     panel->InitFromXml(template_->first_child());
+    KeepUpdatesOn(panel);
     panels_.push_back(panel);
   }
   for (int k = 0; k < static_cast<int>(panels_.size()); ++k) {

@@ -232,6 +232,37 @@ TEST_F(ControlsTest, ListViewBindsOnlyVisibleItemsAndFollowsDataChanges) {
   EXPECT_FALSE(list->ScrollByWheel(-120));  // everything fits
 }
 
+// The co-streaming list lives on a page that is hidden until the streamer opens it; the
+// items its first showing adds must paint like the others, also when a translucent
+// control elsewhere in the window makes Qt render parts of it off screen.
+TEST_F(ControlsTest, ListViewOnAHiddenPagePaintsEveryItemOnceThePageShows) {
+  auto host = MakeHost(R"(<window width="260" height="260">
+      <text pos="210,0,@50,@50" text="alpha" alpha="128"/>
+      <tabctrl name="tabs" pos="0,0,200,-0" tabHeight="20">
+        <page title="a"/>
+        <page title="b">
+          <listview name="list" colorBkgnd="#000000">
+            <template itemHeight="40"><text name="label" pos="0,0,-0,-0" colorBkgnd="#00ff00"/></template>
+          </listview>
+        </page>
+      </tabctrl></window>)", false);
+  auto* list = host->FindChildByName2<dui::SListView>(QStringLiteral("list"));
+  ASSERT_NE(list, nullptr);
+  auto adapter = std::make_shared<NumberAdapter>();
+  adapter->count = 5;
+  list->SetAdapter(adapter);  // before the window shows, as the barrage window does
+  host->ShowWindow(dui::SW_SHOWNORMAL);
+  ASSERT_TRUE(duitest::PumpUntil([&] { return host->isVisible(); }));
+  duitest::Settle();
+  ASSERT_TRUE(host->FindChildByName2<dui::STabCtrl>(QStringLiteral("tabs"))->SetCurSel(1));
+  duitest::Settle();
+  const QImage image = duitest::Render(list);
+  for (int position = 0; position < 5; ++position) {
+    ASSERT_NE(list->GetItemPanel(position), nullptr) << position;
+    EXPECT_EQ(image.pixelColor(20, position * 40 + 20), QColor(0, 255, 0)) << position;
+  }
+}
+
 TEST_F(ControlsTest, SplitRowSharesLengthByIdealAndMinimumAndHiddenPanesTakeNothing) {
   auto host = MakeHost(R"(<window width="100" height="600">
       <splitrow name="split" pos="0,0,-0,-0">
