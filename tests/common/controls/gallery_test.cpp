@@ -58,14 +58,23 @@ class InvitationAdapter : public dui::SAdapterBase {
   std::vector<Invitation> items;
 };
 
-// What the X server shows of the window (the widget's own rendering as a fallback).
+// What the X server shows of the window, once it shows what the window painted (bounded:
+// a loaded machine may take a while to draw). Without a screen to grab, the widget's own
+// rendering.
 QImage Screenshot(dui::SHostWnd& window) {
   window.raise();  // above whatever else runs on the same X server
-  duitest::Settle();
-  QScreen* screen = window.screen();
+  const auto rgb = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); };
   QImage shot;
-  if (screen) shot = screen->grabWindow(0, window.x(), window.y(), window.width(), window.height()).toImage();
-  if (shot.isNull() || shot.size() != window.size()) shot = window.grab().toImage();
+  const bool drawn = duitest::PumpUntil([&] {
+    QScreen* screen = window.screen();
+    if (!screen) return false;
+    shot = screen->grabWindow(0, window.x(), window.y(), window.width(), window.height()).toImage();
+    return shot.size() == window.size() && rgb(shot) == rgb(window.grab().toImage());
+  });
+  if (QGuiApplication::platformName() == u"xcb") {
+    EXPECT_TRUE(drawn) << "the X server never showed the window";
+  }
+  if (!drawn || shot.isNull()) shot = window.grab().toImage();
   return shot;
 }
 
@@ -142,7 +151,6 @@ TEST_F(GalleryTest, EveryControlAndSkinOnScreen) {
   gallery.CenterWindow();
   gallery.ShowWindow(dui::SW_SHOWNORMAL);
   ASSERT_TRUE(duitest::PumpUntil([&] { return gallery.windowHandle() && gallery.windowHandle()->isExposed(); }));
-  duitest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));  // the X server draws
   gift_list->ScrollToEnd();
   duitest::Settle();
 
@@ -153,7 +161,6 @@ TEST_F(GalleryTest, EveryControlAndSkinOnScreen) {
   auto* tab = gallery.FindChildByName2<controls::STabCtrl1>(QStringLiteral("lianmai_tab"));
   ASSERT_NE(tab, nullptr);
   ASSERT_TRUE(tab->SetCurSel(1));
-  duitest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
   const QImage invitation_page = Screenshot(gallery);
   Save(invitation_page, "gallery_invitations.png");
   EXPECT_GT(DistinctColours(invitation_page), 50);
