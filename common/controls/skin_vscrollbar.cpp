@@ -5,7 +5,7 @@
 namespace controls {
 
 QRect SSkinVScrollbar::GetPartRect(dui::SbPart part, int state, bool vertical) const {
-  if (!QR_ASSERT("SVscrollbar", !GetImage().isNull())) return {};
+  if (!QR_ASSERT_TEXT("SVscrollbar", !GetImage().isNull(), "GetImage()")) return {};
   if (!vertical) return {};
   const int columns = GetStates();
   switch (part) {

@@ -17,3 +17,8 @@ inline bool ReportAssertion(const char* unit, const char* condition, const char*
 // Evaluates to the condition's truth value, so callers can write `if (!QR_ASSERT(...)) return;`.
 #define QR_ASSERT(unit, condition) \
   ((condition) ? true : ::win::ReportAssertion(unit, #condition, __FILE__, __LINE__))
+
+// The same check reported under a given condition text (where the condition is written
+// differently here than the text the report must show).
+#define QR_ASSERT_TEXT(unit, condition, text) \
+  ((condition) ? true : ::win::ReportAssertion(unit, text, __FILE__, __LINE__))
