@@ -28,16 +28,16 @@ class BenchWindow {
     room_.set_cid(456);
     qrba::OpenBarrageLog(folder_ + "/chat.log");
     context_.display.Set(12, u"#fdfdfd");
-    win::WindowSpec spec;
-    spec.class_name = "RERozivud";
-    spec.title = "barrageWindow";
-    spec.dispatcher = loop_;
-    spec.handler = [this](uint32_t msg, win::WPARAM, win::LPARAM lparam) -> win::LRESULT {
+    win::WindowDefinition definition;
+    definition.class_name = "RERozivud";
+    definition.title = "barrageWindow";
+    definition.dispatcher = loop_;
+    definition.handler = [this](uint32_t msg, win::WPARAM, win::LPARAM lparam) -> win::LRESULT {
       if (msg == chat::kMsgRemoveGiftItem) context_.gift_pane.RemoveAt(*reinterpret_cast<const int*>(lparam));
       if (msg == chat::kMsgAddGiftItem) context_.gift_pane.Add(*reinterpret_cast<const std::u16string*>(lparam));
       return 0;
     };
-    hwnd_ = win::RegisterWindow(std::move(spec));
+    hwnd_ = win::RegisterWindow(std::move(definition));
     context_.window = hwnd_;
     context_.gift_pane_attached = true;
   }

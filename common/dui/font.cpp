@@ -51,9 +51,9 @@ QString ResolveFontFace(const QString& face) {
   return DefaultFontFace();
 }
 
-QFont ApplyFontSpec(const QFont& base, QStringView spec) {
+QFont ApplyFontAttributes(const QFont& base, QStringView attributes) {
   QFont font = base;
-  for (const QString& item : SplitList(spec)) {
+  for (const QString& item : SplitList(attributes)) {
     const qsizetype colon = item.indexOf(u':');
     if (colon <= 0) continue;
     const QString key = item.left(colon).trimmed().toLower();

@@ -1,4 +1,4 @@
-// Font faces and font specifications ("face:宋体,size:12,bold:1").
+// Font faces and font descriptions ("face:宋体,size:12,bold:1").
 #pragma once
 
 #include <QFont>
@@ -15,9 +15,9 @@ QString ResolveFontFace(const QString& face);
 // The face every control uses when the UI definition names none.
 QString DefaultFontFace();
 
-// Applies a specification of comma-separated "key:value" pairs (face, size in pixels,
+// Applies a description of comma-separated "key:value" pairs (face, size in pixels,
 // bold, italic, underline, strike) on top of `base`; keys not present keep the base's
 // value, so "size:20" only changes the size.
-QFont ApplyFontSpec(const QFont& base, QStringView spec);
+QFont ApplyFontAttributes(const QFont& base, QStringView attributes);
 
 }  // namespace dui

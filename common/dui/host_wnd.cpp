@@ -67,15 +67,15 @@ bool SHostWnd::CreateFromXml(const QByteArray& xml, SHostWnd* owner) {
   winId();  // the native window exists from here on, so style changes never recreate it
   if (owner_ && owner_->windowHandle()) windowHandle()->setTransientParent(owner_->windowHandle());
 
-  win::WindowSpec spec;
-  spec.class_name = app->GetHostClassName().toStdString();
-  spec.title = title_.toStdString();
-  spec.handler = [this](uint32_t msg, WPARAM wparam, LPARAM lparam) {
+  win::WindowDefinition definition;
+  definition.class_name = app->GetHostClassName().toStdString();
+  definition.title = title_.toStdString();
+  definition.handler = [this](uint32_t msg, WPARAM wparam, LPARAM lparam) {
     return HandleMessage(msg, wparam, lparam);
   };
-  spec.dispatcher = app->GetDispatcher();
-  spec.accepted_from_other_processes = accepted_;
-  hwnd_ = win::RegisterWindow(std::move(spec));
+  definition.dispatcher = app->GetDispatcher();
+  definition.accepted_from_other_processes = accepted_;
+  hwnd_ = win::RegisterWindow(std::move(definition));
   if (!hwnd_) return false;
   SyncRect();
   win::SetWindowVisible(hwnd_, isVisible());

@@ -7,7 +7,7 @@
 namespace dui {
 namespace {
 
-struct ButtonSpec {
+struct ButtonChoice {
   int id;
   const char16_t* text;
 };
@@ -19,7 +19,7 @@ class MessageBoxWnd : public SHostDialog {
   void Fill(const QString& text, const QString& caption, unsigned type) {
     if (SWindow* title = FindChildByName(QStringLiteral("msgtitle"))) title->SetWindowText(caption);
     SetTitle(caption);
-    std::vector<ButtonSpec> buttons;
+    std::vector<ButtonChoice> buttons;
     switch (type & 0xF) {
       case MB_OKCANCEL:
         buttons = {{IDOK, u"确定"}, {IDCANCEL, u"取消"}};

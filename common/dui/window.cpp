@@ -94,7 +94,7 @@ bool SWindow::SetAttribute(const QString& name, const QString& value) {
   } else if (name == u"text") {
     SetWindowText(value);
   } else if (name == u"font") {
-    setFont(ApplyFontSpec(font(), value));
+    setFont(ApplyFontAttributes(font(), value));
     updateGeometry();
   } else if (name.startsWith(u"colorText")) {
     const auto color = ParseColor(value);

@@ -12,8 +12,8 @@ namespace win {
 
 using detail::WindowRegistry;
 
-HWND RegisterWindow(WindowSpec spec) {
-  const HWND hwnd = WindowRegistry::Instance().Add(std::move(spec));
+HWND RegisterWindow(WindowDefinition definition) {
+  const HWND hwnd = WindowRegistry::Instance().Add(std::move(definition));
   if (hwnd) detail::UpdateWindowServer();
   return hwnd;
 }

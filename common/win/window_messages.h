@@ -98,7 +98,7 @@ struct Rect {
 
 using WindowHandler = std::function<LRESULT(uint32_t msg, WPARAM wparam, LPARAM lparam)>;
 
-struct WindowSpec {
+struct WindowDefinition {
   std::string class_name;
   std::string title;  // UTF-8
   WindowHandler handler;
@@ -110,7 +110,7 @@ struct WindowSpec {
 };
 
 // 0 when the handler or the dispatcher is missing.
-HWND RegisterWindow(WindowSpec spec);
+HWND RegisterWindow(WindowDefinition definition);
 // Unregister on the owning thread: after it returns the handler is never called
 // again. Waiting sends are answered with 0, queued posts dropped, timers killed.
 bool UnregisterWindow(HWND hwnd);

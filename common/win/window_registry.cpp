@@ -30,17 +30,17 @@ bool IsLocalHandle(HWND hwnd) {
   return hwnd != 0 && (hwnd >> 32) == static_cast<uint64_t>(getpid());
 }
 
-HWND WindowRegistry::Add(WindowSpec spec) {
-  if (!spec.handler || !spec.dispatcher) return 0;
+HWND WindowRegistry::Add(WindowDefinition definition) {
+  if (!definition.handler || !definition.dispatcher) return 0;
   auto entry = std::make_shared<WindowEntry>();
-  entry->class_name = std::move(spec.class_name);
-  entry->title = std::move(spec.title);
-  entry->handler = std::move(spec.handler);
-  entry->accepted_from_other_processes.insert(spec.accepted_from_other_processes.begin(),
-                                              spec.accepted_from_other_processes.end());
+  entry->class_name = std::move(definition.class_name);
+  entry->title = std::move(definition.title);
+  entry->handler = std::move(definition.handler);
+  entry->accepted_from_other_processes.insert(definition.accepted_from_other_processes.begin(),
+                                              definition.accepted_from_other_processes.end());
   std::lock_guard<std::mutex> lock(mutex_);
-  InboxUse& use = inboxes_[spec.dispatcher.get()];
-  if (!use.inbox) use.inbox = std::make_shared<ThreadInbox>(spec.dispatcher);
+  InboxUse& use = inboxes_[definition.dispatcher.get()];
+  if (!use.inbox) use.inbox = std::make_shared<ThreadInbox>(definition.dispatcher);
   ++use.windows;
   entry->inbox = use.inbox;
   HWND hwnd = 0;

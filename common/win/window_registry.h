@@ -43,7 +43,7 @@ class WindowRegistry {
  public:
   static WindowRegistry& Instance();
 
-  HWND Add(WindowSpec spec);
+  HWND Add(WindowDefinition definition);
   bool Remove(HWND hwnd);
 
   std::shared_ptr<WindowEntry> Find(HWND hwnd);

@@ -98,14 +98,14 @@ TEST_F(DispatcherWindowsTest, SendsBetweenGuiAndWorkerWindowsDoNotDeadlock) {
   win::HWND worker_window = 0;
   const win::HWND gui_window = doubler.GetHwnd();
   ASSERT_TRUE(worker.Invoke([&] {
-    win::WindowSpec spec;
-    spec.class_name = "Worker";
-    spec.title = "worker";
-    spec.dispatcher = worker.loop();
-    spec.handler = [gui_window](uint32_t, win::WPARAM w, win::LPARAM) {
+    win::WindowDefinition definition;
+    definition.class_name = "Worker";
+    definition.title = "worker";
+    definition.dispatcher = worker.loop();
+    definition.handler = [gui_window](uint32_t, win::WPARAM w, win::LPARAM) {
       return win::SendMessage(gui_window, win::WM_USER, w, 0) + 1;
     };
-    worker_window = win::RegisterWindow(std::move(spec));
+    worker_window = win::RegisterWindow(std::move(definition));
   }));
   ASSERT_NE(worker_window, 0u);
   EXPECT_EQ(win::SendMessage(worker_window, win::WM_USER + 7, 10, 0), 21);

@@ -67,12 +67,12 @@ void ReadCommands(win::HWND self, const std::shared_ptr<win::MessageLoop>& loop)
 int RunWindow(const std::vector<std::string>& args) {
   if (args.size() < 3) return 2;
   auto loop = std::make_shared<win::MessageLoop>();
-  win::WindowSpec spec;
-  spec.class_name = args[0];
-  spec.title = args[1];
-  spec.accepted_from_other_processes = ParseList(args[2]);
-  spec.dispatcher = loop;
-  spec.handler = [](uint32_t msg, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
+  win::WindowDefinition definition;
+  definition.class_name = args[0];
+  definition.title = args[1];
+  definition.accepted_from_other_processes = ParseList(args[2]);
+  definition.dispatcher = loop;
+  definition.handler = [](uint32_t msg, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
     Say("got " + std::to_string(msg) + " " + std::to_string(w) + " " + std::to_string(l));
     if (msg == kHang) {
       while (true) pause();
@@ -80,7 +80,7 @@ int RunWindow(const std::vector<std::string>& args) {
     if (msg == kCallBack) return win::SendMessage(static_cast<win::HWND>(l), kCallBack + 1, w, 0) + 1;
     return static_cast<win::LRESULT>(w) + l;
   };
-  const win::HWND hwnd = win::RegisterWindow(std::move(spec));
+  const win::HWND hwnd = win::RegisterWindow(std::move(definition));
   Say("hwnd " + std::to_string(hwnd));
   std::thread commands(ReadCommands, hwnd, loop);
   loop->Run();

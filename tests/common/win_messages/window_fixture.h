@@ -47,19 +47,19 @@ class RecordingWindow {
                            Reaction reaction = nullptr, std::vector<uint32_t> accepted = {})
       : dispatcher_(std::make_shared<CountingDispatcher>(thread_.loop())) {
     thread_.Invoke([&] {
-      win::WindowSpec spec;
-      spec.class_name = class_name;
-      spec.title = title;
-      spec.dispatcher = dispatcher_;
-      spec.accepted_from_other_processes = accepted;
-      spec.handler = [this, reaction](uint32_t msg, win::WPARAM w, win::LPARAM l) {
+      win::WindowDefinition definition;
+      definition.class_name = class_name;
+      definition.title = title;
+      definition.dispatcher = dispatcher_;
+      definition.accepted_from_other_processes = accepted;
+      definition.handler = [this, reaction](uint32_t msg, win::WPARAM w, win::LPARAM l) {
         {
           std::lock_guard<std::mutex> lock(mutex_);
           handled_.push_back({msg, w, std::this_thread::get_id()});
         }
         return reaction ? reaction(msg, w, l) : static_cast<win::LRESULT>(w);
       };
-      hwnd_ = win::RegisterWindow(std::move(spec));
+      hwnd_ = win::RegisterWindow(std::move(definition));
       owner_ = std::this_thread::get_id();
     });
   }

@@ -17,12 +17,12 @@ ChatWindow::ChatWindow(chat::RunMode mode) {
   context_->gift_queue = &gift_queue;
   context_->display.Set(12, u"#fdfdfd");
   thread_.Invoke([this] {
-    win::WindowSpec spec;
-    spec.class_name = "RERozivud";
-    spec.title = "barrageWindow";
-    spec.dispatcher = thread_.loop();
-    spec.handler = [this](uint32_t msg, win::WPARAM w, win::LPARAM l) { return Handle(msg, w, l); };
-    hwnd_ = win::RegisterWindow(std::move(spec));
+    win::WindowDefinition definition;
+    definition.class_name = "RERozivud";
+    definition.title = "barrageWindow";
+    definition.dispatcher = thread_.loop();
+    definition.handler = [this](uint32_t msg, win::WPARAM w, win::LPARAM l) { return Handle(msg, w, l); };
+    hwnd_ = win::RegisterWindow(std::move(definition));
     context_->gift_pane.Add(chat::GiftPanePlaceholderText());
   });
   context_->window = hwnd_;

@@ -35,12 +35,12 @@ class PushTestWindow {
  public:
   explicit PushTestWindow(std::function<void()> wait_for_room = {}) {
     thread_.Invoke([this, wait_for_room] {
-      win::WindowSpec spec;
-      spec.class_name = "PushTestWindow";
-      spec.title = "push";
-      spec.dispatcher = thread_.loop();
-      spec.handler = [this](uint32_t msg, win::WPARAM w, win::LPARAM l) { return Handle(msg, w, l); };
-      hwnd_ = win::RegisterWindow(std::move(spec));
+      win::WindowDefinition definition;
+      definition.class_name = "PushTestWindow";
+      definition.title = "push";
+      definition.dispatcher = thread_.loop();
+      definition.handler = [this](uint32_t msg, win::WPARAM w, win::LPARAM l) { return Handle(msg, w, l); };
+      hwnd_ = win::RegisterWindow(std::move(definition));
       channel_ = std::make_unique<qrba::PushChannel>(hwnd_, wait_for_room);
     });
   }
