@@ -1,13 +1,10 @@
 // HttpDownloadFile: the body goes to the file in consecutive 1024-byte blocks, with a
 // progress call after each block and one more after the end of the data.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "common/net/curl_transfer.h"
 #include "common/net/http.h"
+#include "common/win/file.h"
 
 namespace net {
 namespace {
@@ -23,10 +20,6 @@ class FileBlockSink final : public detail::BodySink {
     block_.reserve(kFileBlockSize);
   }
 
-  ~FileBlockSink() override {
-    if (fd_ >= 0) close(fd_);
-  }
-
   FileBlockSink(const FileBlockSink&) = delete;
   FileBlockSink& operator=(const FileBlockSink&) = delete;
 
@@ -35,8 +28,8 @@ class FileBlockSink final : public detail::BodySink {
     // Without a length there is no total to report progress against: no file at all.
     if (content_length < 0) return false;
     total_ = static_cast<double>(content_length);
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    return fd_ >= 0;
+    file_ = win::File::Open(path_, false, true, win::File::Disposition::kCreateAlways);
+    return file_.IsOpen();
   }
 
   bool OnData(std::string_view bytes) override {
@@ -54,23 +47,13 @@ class FileBlockSink final : public detail::BodySink {
   bool Finish() {
     if (!block_.empty() && !WriteBlock()) return false;
     Report();
-    const bool closed = close(fd_) == 0;
-    fd_ = -1;
-    return closed;
+    return file_.Close();
   }
 
  private:
   bool WriteBlock() {
-    const char* p = block_.data();
-    size_t left = block_.size();
-    while (left > 0) {
-      const ssize_t n = write(fd_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      // A full disk must not pass for a complete download.
-      if (n <= 0) return false;
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
+    // A full disk must not pass for a complete download.
+    if (!file_.WriteAll(block_.data(), block_.size())) return false;
     received_ += static_cast<double>(block_.size());
     block_.clear();
     Report();
@@ -85,7 +68,7 @@ class FileBlockSink final : public detail::BodySink {
   DownloadProgressFn progress_;
   void* context_;
   bool require_status_200_;
-  int fd_ = -1;
+  win::File file_;
   double total_ = 0;
   double received_ = 0;
   std::string block_;

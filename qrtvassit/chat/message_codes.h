@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "qrtvassit/push/push_messages.h"
+
 namespace chat {
 
 inline constexpr int32_t kCodeSpeak = 100001;
@@ -36,8 +38,9 @@ inline bool IsCoStreamingCode(int32_t code) {
 }
 
 // Window messages of the barrage window (WM_USER is 1024).
-inline constexpr unsigned kMsgMessageBody = 1324;   // lParam: const char* UTF-8 body
-inline constexpr unsigned kMsgSystemNotice = 1325;  // wParam 2, lParam: const char* ANSI text
+// The two the push worker sends are defined with it.
+inline constexpr uint32_t kMsgMessageBody = qrba::kMsgPushBody;       // 1324
+inline constexpr uint32_t kMsgSystemNotice = qrba::kMsgSystemNotice;  // 1325
 inline constexpr unsigned kMsgSettingsChanged = 3033;
 inline constexpr unsigned kMsgThanksSettingChanged = 5033;
 // wParam 0: lParam is a const std::u16string* line to append.

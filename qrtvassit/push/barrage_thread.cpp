@@ -13,6 +13,9 @@
 namespace qrba {
 namespace {
 
+// Without a push address the worker asks again about once a second.
+constexpr std::chrono::milliseconds kNoAddressPause{1000};
+
 struct HeartbeatConnection {
   std::mutex mutex;
   std::weak_ptr<PushClient> client;
@@ -111,7 +114,7 @@ void Barrage_thread::ConnectAndRun() {
   const std::string uri = net::FetchPushConfig();
 
   if (uri.empty()) {
-    Pause(context_->no_address_pause);
+    Pause(kNoAddressPause);
     PushConnected() = false;
     AskForRestart();
     return;

@@ -38,8 +38,6 @@ struct PushWorkerContext {
   // too far behind (back-pressure), so excess bodies stay with the server.
   std::function<void()> wait_for_room;
   ReconnectBackoff backoff;
-  // Pause when no push address was obtained.
-  std::chrono::milliseconds no_address_pause{1000};
 };
 
 class Barrage_thread : public CBaseThread, public std::enable_shared_from_this<Barrage_thread> {

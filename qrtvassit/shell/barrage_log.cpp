@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/win/folders.h"
+#include "common/win/local_time.h"
 
 namespace qrba {
 namespace {
@@ -16,13 +17,6 @@ struct LogStream {
 LogStream& Stream() {
   static LogStream s;
   return s;
-}
-
-std::tm LocalNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return tm;
 }
 
 // Longest prefix of at most `max` bytes that does not end inside a UTF-8 sequence.
@@ -75,7 +69,7 @@ bool OpenBarrageLog(const std::string& full_path) {
 }
 
 void WriteBarrageLogEntry(std::string_view text) {
-  const std::string entry = FormatBarrageLogEntry(LocalNow(), text);
+  const std::string entry = FormatBarrageLogEntry(win::LocalTimeNow(), text);
   std::lock_guard lock(Stream().mutex);
   if (!Stream().file) return;
   std::fwrite(entry.data(), 1, entry.size(), Stream().file);
@@ -91,7 +85,7 @@ void CloseBarrageLog() {
 std::string OpenTodaysBarrageLog(bool standalone, const std::string& exe_folder) {
   const std::string folder = PrepareBarrageLogFolder(standalone, exe_folder);
   if (folder.empty()) return {};
-  const std::string path = folder + "/" + BarrageLogFileName(LocalNow());
+  const std::string path = folder + "/" + BarrageLogFileName(win::LocalTimeNow());
   OpenBarrageLog(path);
   return path;
 }

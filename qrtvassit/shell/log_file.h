@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/win/file.h"
+
 namespace qrba {
 
 class LogFile {
@@ -21,7 +23,6 @@ class LogFile {
   static constexpr uint32_t kTruncateExisting = 5;
 
   LogFile() = default;
-  ~LogFile();
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
@@ -36,12 +37,12 @@ class LogFile {
   bool Flush();
   void Close();
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.IsOpen(); }
   uint64_t BytesWritten() const { return bytes_written_; }
   bool HasWritten() const { return written_; }
 
  private:
-  int fd_ = -1;
+  win::File file_;
   uint64_t bytes_written_ = 0;
   bool written_ = false;
 };

@@ -1,10 +1,8 @@
 #include "qrtvassit/shell/settings_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <mutex>
 
+#include "common/win/file.h"
 #include "common/win/folders.h"
 #include "common/win/profile.h"
 #include "qrtvassit/shell/run_mode.h"
@@ -26,13 +24,6 @@ void EnsureRoomId(const std::string& file) {
   if (win::ReadProfileInt(file, kSettingsSection, key::kRoomId, 0) == 0) {
     win::WriteProfileInt(file, kSettingsSection, key::kRoomId, kDefaultRoomId);
   }
-}
-
-bool CreateEmptyFile(const std::string& file) {
-  int fd = open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
 }
 
 }  // namespace
@@ -57,7 +48,7 @@ void InitSettingsFile(const std::string& folder, const std::string& file_name) {
   if (!win::PathExists(file)) {
     // One attempt: when the file still cannot be made, keep the path and stop here.
     win::CreateFolders(profiles);
-    if (!CreateEmptyFile(file)) return;
+    if (!win::CreateEmptyFile(file)) return;
   }
   EnsureRoomId(file);
 }

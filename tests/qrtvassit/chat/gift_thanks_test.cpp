@@ -100,9 +100,6 @@ class GiftThanksTest : public ::testing::Test {
     return row.user_name.empty();
   }
 
-  // The simulator is found through QR_BUILD_DIR; supply it when the runner did not.
-  qrtest::ScopedEnv build_dir{"QR_BUILD_DIR", std::getenv("QR_BUILD_DIR") ? std::getenv("QR_BUILD_DIR")
-                                                                          : QR_CHAT_TEST_BUILD_DIR};
   qrtest::ScopedHome home;
   std::unique_ptr<qrtest::SimProcess> sim;
   std::unique_ptr<chattest::ChatWindow> window;

@@ -1,0 +1,12 @@
+#include "common/win/local_time.h"
+
+namespace win {
+
+std::tm LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return tm;
+}
+
+}  // namespace win
