@@ -1,0 +1,85 @@
+// The assistant's headless core: the chat context, the body dispatcher, the push
+// channel wired to the dispatcher's back-pressure gate, the gift-thanks worker and the
+// two line queues to the broadcaster program. The barrage window creates one, gives it
+// a view, forwards the messages the core owns and shuts it down when it closes; the
+// window itself only lays out, draws and forwards.
+//
+// Contract between the core and its window (the implementation follows this header):
+// - Every BarrageView call is made on the window's thread, from HandleMessage.
+// - HandleMessage answers 1324, 1325, 3033, 4029, 5032, 5033, 6024, 6025, 6026 and the
+//   heartbeat tick (WM_TIMER with timer id 15); it returns std::nullopt for every other
+//   message, which the window then handles itself.
+// - Start, StartPushWorker, RestartPushWorker and Shutdown run on the window's thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/win/window_messages.h"
+#include "qrtvassit/chat/chat_context.h"
+
+namespace chat {
+
+class Markup;  // escaped chat markup (markup.h)
+
+// What the core shows through the window. Implemented by the barrage window and, in a
+// few lines, by tests.
+class BarrageView {
+ public:
+  virtual ~BarrageView() = default;
+  // 6024 wParam 0: append one line to the chat view, scrolled to the end.
+  virtual void AppendChatLine(const Markup& line) = 0;
+  // 6024 wParam 1: the chat view shows exactly these lines (a history trim).
+  virtual void ReplaceChatLines(const std::vector<Markup>& lines) = 0;
+  // 6026: a new gift-pane entry at the bottom; 6025: remove the entry at `index`.
+  virtual void AddGiftItem(const Markup& item) = 0;
+  virtual void RemoveGiftItem(int index) = 0;
+};
+
+class BarrageCore {
+ public:
+  struct Options {
+    RunMode mode = RunMode::kStandalone;
+    // Embedded mode: the gift ledger file ("BarrageThink.data" of the data folder).
+    std::string ledger_path;
+  };
+
+  // Construction (the window's construction steps): display copies from the settings;
+  // embedded mode: the thanks switch from "IsThink", the ledger opened and emptied when
+  // "EXitTime" is more than 180 s old.
+  BarrageCore(BarrageView& view, Options options);
+  ~BarrageCore();  // Shutdown() when not done yet
+  BarrageCore(const BarrageCore&) = delete;
+  BarrageCore& operator=(const BarrageCore&) = delete;
+
+  // Initialisation, in the window's order:
+  // Start (step 9): the window is registered; starts the dispatcher and the push worker.
+  void Start(win::HWND window);
+  // Step 16: the gift pane's list view exists; adds the placeholder entry (model and
+  // view) and lets gift bodies reach the pane from now on.
+  void AttachGiftPane();
+  // Step 17: embedded mode starts the gift-thanks worker; standalone mode does nothing.
+  void StartThanks();
+
+  std::optional<win::LRESULT> HandleMessage(uint32_t msg, win::WPARAM wparam, win::LPARAM lparam);
+
+  // Message 3030 with lParam 1: stops a running worker first, then starts a new one.
+  void StartPushWorker();
+  // Menu commands 1 and 31, message 4029.
+  void RestartPushWorker();
+
+  // Close sequence: stops push, dispatcher and thanks within `bound`; idempotent.
+  void Shutdown(std::chrono::milliseconds bound = std::chrono::milliseconds(500));
+
+  ChatContext& context();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace chat
