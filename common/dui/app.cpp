@@ -26,6 +26,7 @@ struct SApplication::RunLevel {
   QEventLoop loop;
   SHostWnd* main = nullptr;
   int code = 0;
+  uint64_t serial = 0;
 };
 
 SApplication::SApplication(QString host_class_name)
@@ -190,18 +191,36 @@ void SApplication::OnHostDestroyed(SHostWnd* host) {
 int SApplication::Run(SHostWnd* main) {
   RunLevel run;
   run.main = main;
+  run.serial = ++run_serial_;
   runs_.push_back(&run);
+  if (pending_quit_) {
+    // A quit posted while no loop ran is the first thing this loop finds in its queue.
+    run.code = *pending_quit_;
+    pending_quit_.reset();
+    QTimer::singleShot(0, &run.loop, [&run] { run.loop.quit(); });
+  }
   run.loop.exec();
   std::erase(runs_, &run);
   return run.code;
 }
 
 void SApplication::PostQuitMessage(int code) {
-  // Like a quit message in the queue: the innermost running loop ends once it gets there.
-  QTimer::singleShot(0, input_router_.get(), [this, code] {
-    if (runs_.empty()) return;
-    runs_.back()->code = code;
-    runs_.back()->loop.quit();
+  // Like a quit message in the queue of the loop running now: that loop ends once it gets
+  // there. When that loop has already ended (its main window was destroyed first), the
+  // quit went with it; it never ends a loop started afterwards.
+  if (runs_.empty()) {
+    pending_quit_ = code;
+    return;
+  }
+  const uint64_t target = runs_.back()->serial;
+  QTimer::singleShot(0, input_router_.get(), [this, code, target] {
+    for (RunLevel* run : runs_) {
+      if (run->serial == target) {
+        run->code = code;
+        run->loop.quit();
+        return;
+      }
+    }
   });
 }
 

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,7 +96,8 @@ class SApplication {
   const std::vector<SHostWnd*>& GetHosts() const { return hosts_; }
 
   // Runs the message loop until PostQuitMessage, or until `main` is destroyed, and
-  // returns the exit code (0 for a destroyed window).
+  // returns the exit code (0 for a destroyed window). A quit belongs to the loop that
+  // was innermost when it was posted; posted while no loop runs, it ends the next one.
   int Run(SHostWnd* main = nullptr);
   void PostQuitMessage(int code);
 
@@ -118,6 +120,8 @@ class SApplication {
   std::vector<SHostWnd*> hosts_;
   struct RunLevel;
   std::vector<RunLevel*> runs_;
+  uint64_t run_serial_ = 0;
+  std::optional<int> pending_quit_;
 };
 
 }  // namespace dui

@@ -40,6 +40,9 @@ bool SChatEdit::SetAttribute(const QString& name, const QString& value) {
     LayoutChildren();
   } else if (name == u"dragMove") {
     drag_move_ = ParseBool(value);
+  } else if (name == u"scrollBar") {
+    scroll_bar_ = ParseBool(value);
+    LayoutChildren();
   } else {
     return SWindow::SetAttribute(name, value);
   }
@@ -67,7 +70,7 @@ ChatCharFormat SChatEdit::GetEndFormat() const {
 
 QRect SChatEdit::TextArea() const {
   QRect area = ChildArea().marginsRemoved(inset_);
-  area.setRight(area.right() - scroll_->IdealWidth());
+  if (scroll_bar_) area.setRight(area.right() - scroll_->IdealWidth());
   return area;
 }
 
@@ -241,7 +244,8 @@ int SChatEdit::GetScrollMax() const { return scroll_->GetMax(); }
 
 void SChatEdit::UpdateScrollRange() {
   const int page = std::max(0, TextArea().height());
-  scroll_->SetRange(GetContentHeight() - page, page);
+  // Without a scroll bar the view never scrolls: it shows its text from the top.
+  scroll_->SetRange(scroll_bar_ ? GetContentHeight() - page : 0, page);
   scroll_->SetLineStep(QFontMetrics(font()).height());
 }
 
@@ -259,6 +263,7 @@ void SChatEdit::LayoutChildren() {
   const QRect area = ChildArea();
   const int bar = scroll_->IdealWidth();
   scroll_->setGeometry(area.right() - bar + 1, area.top(), bar, area.height());
+  scroll_->setVisible(scroll_bar_);
   const bool at_end = scroll_->GetValue() >= scroll_->GetMax();
   if (TextWidth() != text_width_) {
     // A new width wraps every paragraph differently; appends never get here.

@@ -6,7 +6,9 @@
 // ("sbSkin"), and the view follows the end after every append.
 //
 // Dragging it with the left button moves the window like a caption ("dragMove" 0 turns
-// that off); a click on a link opens its target.
+// that off); a click on a link opens its target. "scrollBar" 0 makes a view that never
+// scrolls (a row of a list, say): no bar, no width kept for one, and the wheel goes on
+// to the parent.
 #pragma once
 
 #include <QHash>
@@ -104,6 +106,7 @@ class SChatEdit : public SWindow {
   int layout_count_ = 0;
   int last_painted_ = 0;
   bool drag_move_ = true;
+  bool scroll_bar_ = true;
   QString pressed_link_;
   QHash<QString, QString> resolved_faces_;
 };

@@ -1,7 +1,6 @@
 #include "common/dui/chat_markup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <pugixml.hpp>
 
 #include "common/dui/attr.h"
@@ -97,6 +96,13 @@ void Collect(const pugi::xml_node& root, const ChatCharFormat& base, int dpi,
   }
 }
 
+// Character references take ASCII digits only; the C classification functions are
+// defined for byte values, never for UTF-16 units above 255.
+bool IsAsciiDigit(char16_t c, bool hex) {
+  if (c >= u'0' && c <= u'9') return true;
+  return hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+}
+
 bool IsReference(QStringView rest) {
   static constexpr QStringView kNamed[] = {u"lt;", u"gt;", u"amp;", u"quot;", u"apos;"};
   for (QStringView name : kNamed)
@@ -105,7 +111,7 @@ bool IsReference(QStringView rest) {
   const bool hex = rest.size() > 1 && rest[1] == u'x';
   qsizetype i = hex ? 2 : 1;
   const qsizetype first = i;
-  while (i < rest.size() && (hex ? isxdigit(rest[i].unicode()) : rest[i].isDigit())) ++i;
+  while (i < rest.size() && IsAsciiDigit(rest[i].unicode(), hex)) ++i;
   return i > first && i < rest.size() && rest[i] == u';';
 }
 

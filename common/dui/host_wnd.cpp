@@ -66,6 +66,8 @@ bool SHostWnd::CreateFromXml(const QByteArray& xml, SHostWnd* owner) {
   InitFromXml(doc.document_element());
   winId();  // the native window exists from here on, so style changes never recreate it
   if (owner_ && owner_->windowHandle()) windowHandle()->setTransientParent(owner_->windowHandle());
+  // Created without a position: centred over the owner, or in the monitor's work area.
+  CenterWindow();
 
   win::WindowDefinition definition;
   definition.class_name = app->GetHostClassName().toStdString();

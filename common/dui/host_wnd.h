@@ -43,8 +43,9 @@ class SHostWnd : public SWindow {
   explicit SHostWnd(QString layout = {});
   ~SHostWnd() override;
 
-  // Builds the window from its layout, registers it, then delivers WM_CREATE and
-  // WM_INITDIALOG to the message map. The window stays hidden until shown. An owner
+  // Builds the window from its layout, centres it over its owner (or in the work area),
+  // registers it, then delivers WM_CREATE and WM_INITDIALOG to the message map. The
+  // window stays hidden until shown. An owner
   // keeps this window above it. False when the layout is missing or malformed.
   bool Create(SHostWnd* owner = nullptr);
   bool CreateFromXml(const QByteArray& xml, SHostWnd* owner = nullptr);

@@ -49,6 +49,21 @@ TEST(ChatMarkupTest, XmlRulesEntitiesLineEndsAndBlankTextNodes) {
     EXPECT_FALSE(ParseChatMarkup(QString::fromUtf16(bad), Base(), 96)) << QString::fromUtf16(bad).toStdString();
 }
 
+TEST(ChatMarkupTest, CharacterReferencesTakeAsciiDigitsOnly) {
+  // A viewer's "&#x中;" or "&#１２;" is a bare '&', whatever the C library's tables say
+  // about values above 255.
+  int accepted = 0;
+  for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const QString unit = QString(QChar(static_cast<char16_t>(c)));
+    if (ParseChatMarkup(QStringLiteral("a&#x") + unit + u';', Base(), 96)) ++accepted;
+    if (ParseChatMarkup(QStringLiteral("a&#") + unit + u';', Base(), 96)) ++accepted;
+  }
+  EXPECT_EQ(accepted, 0);
+  for (const char16_t* good : {u"&#x4e2D;", u"&#20013;"})
+    EXPECT_TRUE(ParseChatMarkup(QString::fromUtf16(good), Base(), 96)) << QString::fromUtf16(good).toStdString();
+}
+
 TEST(ChatMarkupTest, Font1AppliesSizeFaceBoldColourAndNestedElementsRestoreTheOuterFormat) {
   const auto runs = ParseChatMarkup(
       Q(u"<font1 size=\"20\" font=\"微软雅黑\" bold=\"1\" color=\"#ff9900\">A"

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "common/dui/chat_edit.h"
 #include "common/dui/combo_box.h"
 #include "common/dui/edit.h"
 #include "common/dui/list_view.h"
@@ -261,6 +262,47 @@ TEST_F(ControlsTest, ListViewOnAHiddenPagePaintsEveryItemOnceThePageShows) {
     ASSERT_NE(list->GetItemPanel(position), nullptr) << position;
     EXPECT_EQ(image.pixelColor(20, position * 40 + 20), QColor(0, 255, 0)) << position;
   }
+}
+
+class LineAdapter : public dui::SAdapterBase {
+ public:
+  int GetCount() override { return 40; }
+  void GetView(int position, dui::SItemPanel* item) override {
+    auto* row = item->FindChildByName2<dui::SChatEdit>(QStringLiteral("row"));
+    row->SetWindowText({});
+    row->AppendFormatText(QStringLiteral("<font1 size=\"12\">gift %1</font1>").arg(position), false);
+  }
+};
+
+// A chat view as a list row whose line is taller than the row's text area: without a
+// scroll bar it keeps no width for one, never scrolls, and the wheel scrolls the list.
+TEST_F(ControlsTest, ChatViewRowWithoutScrollBarLeavesTheWheelToTheList) {
+  auto host = MakeHost(R"(<window width="300" height="200">
+      <listview name="list" pos="0,0,-0,-0">
+        <template itemHeight="25">
+          <chatedit name="row" pos="0,0,-0,-0" inset="15,10,0,0" scrollBar="0" dragMove="0"/>
+        </template>
+      </listview></window>)");
+  auto* list = host->FindChildByName2<dui::SListView>(QStringLiteral("list"));
+  ASSERT_NE(list, nullptr);
+  list->SetAdapter(std::make_shared<LineAdapter>());
+  duitest::Settle();
+  auto* row = list->GetItemPanel(0)->FindChildByName2<dui::SChatEdit>(QStringLiteral("row"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_GT(row->GetContentHeight(), row->height() - 10);  // the line does not fit
+  EXPECT_EQ(row->GetScrollMax(), 0);
+  EXPECT_EQ(row->GetScrollPos(), 0);
+  for (QWidget* child : row->findChildren<QWidget*>()) EXPECT_FALSE(child->isVisible());
+
+  const QPointF inside(50, 12);
+  QWheelEvent wheel(inside, row->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(row, &wheel);
+  EXPECT_EQ(row->GetScrollPos(), 0);
+  EXPECT_FALSE(wheel.isAccepted());  // so Qt hands the pointer's wheel on to the list
+  wheel.setAccepted(true);
+  QCoreApplication::sendEvent(list, &wheel);
+  EXPECT_GT(list->GetScrollPos(), 0);
 }
 
 TEST_F(ControlsTest, SplitRowSharesLengthByIdealAndMinimumAndHiddenPanesTakeNothing) {

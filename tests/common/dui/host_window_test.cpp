@@ -171,6 +171,30 @@ TEST_F(HostWindowTest, CloseDestroysAndRunEndsWithItsMainWindowOrQuitCode) {
   EXPECT_EQ(app_.Run(), 3);
 }
 
+// The login window's way out: destroy itself, then post quit. The quit belongs to the
+// loop that ran the login window; the next window's loop must not end with it.
+TEST_F(HostWindowTest, QuitPostedByAWindowThatDestroysItselfEndsOnlyItsOwnLoop) {
+  auto first = MakeHost<Host>(kHostLayout);
+  QTimer::singleShot(0, [&] {
+    first->DestroyWindow();
+    app_.PostQuitMessage(0);
+  });
+  EXPECT_EQ(app_.Run(first.get()), 0);
+
+  auto second = MakeHost<Host>(kHostLayout);
+  bool still_running = false;
+  QTimer::singleShot(300, [&] {
+    still_running = true;
+    app_.PostQuitMessage(7);
+  });
+  EXPECT_EQ(app_.Run(second.get()), 7);
+  EXPECT_TRUE(still_running);
+
+  // Posted while no loop runs, a quit is the first thing the next loop finds.
+  app_.PostQuitMessage(4);
+  EXPECT_EQ(app_.Run(), 4);
+}
+
 TEST_F(HostWindowTest, WindowManagerCloseIsTheSystemCloseCommandTheMapMayRefuse) {
   auto host = MakeHost<Host>(kHostLayout);
   host->swallow_syscommand = true;
