@@ -1,0 +1,209 @@
+// CBarrage: what the streamer does with the window: menus, the lock and click-through,
+// the send box, the mouse wheel, the hit test, exit and close.
+#include <QCursor>
+#include <thread>
+
+#include "common/dui/app.h"
+#include "common/dui/chat_edit.h"
+#include "common/dui/edit.h"
+#include "common/dui/list_view.h"
+#include "common/dui/menu.h"
+#include "common/dui/msgbox.h"
+#include "common/dui/host_dialog.h"
+#include "common/dui/tab_ctrl.h"
+#include "common/net/platform_api.h"
+#include "common/win/profile.h"
+#include "common/win/text.h"
+#include "common/win/tick.h"
+#include "qrtvassit/shell/run_mode.h"
+#include "qrtvassit/shell/settings_store.h"
+#include "qrtvassit/windows/barrage_messages.h"
+#include "qrtvassit/windows/barrage_wnd.h"
+#include "qrtvassit/windows/dm_setting_wnd.h"
+
+namespace qrba {
+namespace {
+
+// Signed screen coordinates packed like a window message's point.
+QPoint UnpackPoint(dui::LPARAM lparam) {
+  const auto packed = static_cast<win::WPARAM>(lparam);
+  return QPoint(static_cast<int16_t>(win::LoWord(packed)), static_cast<int16_t>(win::HiWord(packed)));
+}
+
+void PostToBroadcaster(uint32_t message) {
+  if (const win::HWND broadcaster = win::FindWindow(kBroadcasterClass, kBroadcasterTitle))
+    win::PostMessage(broadcaster, message, 0, 0);
+}
+
+}  // namespace
+
+bool CBarrage::OnEvent(dui::SEvent& event) {
+  if (event.type == dui::EventType::kClick) {
+    if (event.name == u"btn_lock") {
+      Unlock();
+      return true;
+    }
+    if (event.name == u"btn_unlock") {
+      Lock(false, true);
+      return true;
+    }
+    if (event.name == u"btn_send") {
+      Send();
+      return true;
+    }
+  } else if (event.type == dui::EventType::kSelChanged && event.name == u"lianmai_tab") {
+    if (event.old_sel == 1 && lianmai_tab_) lianmai_tab_->SetAttribute(QStringLiteral("SSIsDraw"), QStringLiteral("0"));
+    return true;
+  }
+  return dui::SHostWnd::OnEvent(event);
+}
+
+// Return in the loop sends the box's text, whichever control has the focus.
+bool CBarrage::PreTranslateMessage(const dui::Msg& msg) {
+  if (msg.message != win::WM_KEYUP || msg.wparam != dui::VK_RETURN || !edit_send_) return false;
+  Send();
+  return true;
+}
+
+void CBarrage::OnMenuCommand(int id) {
+  switch (id) {
+    case menu::kReconnect:
+    case menu::kTrayReconnect:
+      RestartPushWorker();
+      break;
+    case menu::kFix:
+      Lock(true, false);
+      if (auto* lock = FindChildByName(QStringLiteral("btn_lock"))) lock->SetWindowText(QString());
+      break;
+    case menu::kSettings:
+      if (IsStandaloneMode()) {
+        CDMSetingWnd dialog;
+        dialog.DoModal(this);
+      } else {
+        PostToBroadcaster(msg::kBroadcasterShowSettings);
+      }
+      break;
+    case menu::kExit:
+      ExitCommand();
+      break;
+    case menu::kTrayToggleFix:
+      if (locked_) {
+        SetClickThrough(false);
+        Unlock();
+      } else {
+        Lock(true, true);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CBarrage::ShowContextMenu() {
+  dui::SMenuEx menu;
+  if (menu.LoadMenu(QStringLiteral("smenuex:menuex_cutshort"))) menu.TrackPopupMenu(QCursor::pos(), this);
+}
+
+void CBarrage::ShowTrayMenu() {
+  dui::SMenuEx menu;
+  if (!menu.LoadMenu(QStringLiteral("smenuex:menuex_notify"))) return;
+  menu.CheckItem(menu::kTrayToggleFix, locked_);
+  menu.TrackPopupMenu(QCursor::pos(), this);
+}
+
+// Fixed: clicks below the top band fall through. With `immediate_click_through` the
+// style is set now; otherwise timer 2 sets it once the cursor leaves the band.
+void CBarrage::Lock(bool immediate_click_through, bool redraw) {
+  locked_ = true;
+  if (immediate_click_through) SetClickThrough(true);
+  if (auto* unlock = FindChildByName(QStringLiteral("btn_unlock"))) unlock->SetVisible(false, redraw);
+  if (auto* lock = FindChildByName(QStringLiteral("btn_lock"))) lock->SetVisible(true, redraw);
+}
+
+void CBarrage::Unlock() {
+  locked_ = false;
+  // Timer 2 no longer looks at the cursor: an unlocked window takes clicks everywhere.
+  if (IsClickThrough()) SetClickThrough(false);
+  if (auto* unlock = FindChildByName(QStringLiteral("btn_unlock"))) unlock->SetVisible(true);
+  if (auto* lock = FindChildByName(QStringLiteral("btn_lock"))) lock->SetVisible(false);
+}
+
+void CBarrage::FollowCursorWhileLocked() {
+  if (!locked_) return;
+  const int y = mapFromGlobal(QCursor::pos()).y();
+  const bool through = !(y >= 0 && y <= kClickableBandHeight);
+  if (through != IsClickThrough()) SetClickThrough(through);
+}
+
+void CBarrage::Send() {
+  if (!edit_send_) return;
+  pending_chat_text_ = edit_send_->GetWindowText();
+  edit_send_->SetWindowText(QString());
+  if (pending_chat_text_.isEmpty()) return;
+  // The request blocks; nothing waits for its verdict.
+  std::thread([text = pending_chat_text_.toStdString()] { net::SendChatMessage(text); }).detach();
+}
+
+bool CBarrage::RouteWheel(dui::WPARAM wparam, dui::LPARAM lparam) {
+  if (!edit_info_ || !lianmai_tab_ || lianmai_tab_->GetCurSel() != 0) return false;
+  const int delta = win::WheelDelta(wparam);
+  const QPoint cursor = UnpackPoint(lparam);
+  const int chat_bottom = edit_info_->mapToGlobal(QPoint(0, edit_info_->height())).y();
+  if (cursor.y() < chat_bottom) edit_info_->ScrollByWheel(delta);
+  else if (gift_fix_) gift_fix_->ScrollByWheel(delta);
+  return true;
+}
+
+dui::LRESULT CBarrage::HitTest(dui::LPARAM lparam) const {
+  if (isMaximized()) return dui::HTCLIENT;
+  const QPoint p = mapFromGlobal(UnpackPoint(lparam));
+  const QMargins margin = GetMargin();
+  const int w = width();
+  const int h = height();
+  const bool right = p.x() > w - margin.right();
+  const bool left = p.x() < margin.left();
+  const bool bottom = p.y() > h - margin.bottom();
+  if (right && bottom) return dui::HTBOTTOMRIGHT;
+  if (right) return dui::HTRIGHT;
+  if (left && bottom) return dui::HTBOTTOMLEFT;
+  if (left) return dui::HTLEFT;
+  if (bottom) return dui::HTBOTTOM;
+  return dui::HTCLIENT;
+}
+
+void CBarrage::StartPushWorker() {
+  if (core_) core_->StartPushWorker();
+}
+
+void CBarrage::RestartPushWorker() {
+  if (core_) core_->RestartPushWorker();
+}
+
+void CBarrage::ExitCommand() {
+  if (IsStandaloneMode()) {
+    CloseSequence();
+    return;
+  }
+  const QString status = text_livestatus_ ? text_livestatus_->GetWindowText() : QString();
+  if (status != u"未直播" &&
+      dui::SMessageBox(this, QStringLiteral("连麦状态下，关闭弹幕助手将无法获取连麦相关信息，请确认是否关闭"),
+                       QStringLiteral("提示"), dui::MB_YESNO) != dui::IDYES) {
+    return;
+  }
+  PostToBroadcaster(msg::kBroadcasterAssistantExits);
+  CloseSequence();
+}
+
+void CBarrage::CloseSequence() {
+  if (closing_) return;
+  closing_ = true;
+  // The core stops its workers (shared-memory writer, gift thanks) with a bounded wait.
+  if (core_) core_->Shutdown();
+  DestroyWindow();
+  tray_.Delete();
+  if (auto* app = dui::SApplication::Instance()) app->PostQuitMessage(0);
+  if (!IsStandaloneMode())
+    win::WriteProfileInt(SettingsFile(), kSettingsSection, key::kExitTime, win::GetTickCount32());
+}
+
+}  // namespace qrba

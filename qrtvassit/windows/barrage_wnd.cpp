@@ -1,0 +1,282 @@
+// CBarrage: construction, initialisation, the message map, placement, opacity, the
+// tray icon, the core's lines and the red frame.
+#include "qrtvassit/windows/barrage_wnd.h"
+
+#include <QPainter>
+
+#include "common/dui/app.h"
+#include "common/dui/chat_edit.h"
+#include "common/dui/edit.h"
+#include "common/dui/list_view.h"
+#include "common/dui/split_wnd.h"
+#include "common/dui/tab_ctrl.h"
+#include "common/win/profile.h"
+#include "common/win/tick.h"
+#include "qrtvassit/shell/run_mode.h"
+#include "qrtvassit/shell/settings_store.h"
+#include "qrtvassit/windows/barrage_messages.h"
+#include "qrtvassit/windows/gift_fix.h"
+
+namespace qrba {
+namespace {
+
+const QString kWelcome = QStringLiteral(
+    "<font1 size=\"12\" font=\"微软雅黑\" bold=\"1\" color=\"#818685\">"
+    "欢迎使用Quorin弹幕助手v3.0.0.0\r\n鼠标左键拖动窗口，放置到边框可改变大小\r\n"
+    "鼠标右键可固定窗口、重新连接弹幕</font1>");
+
+const QString kGiftPlaceholder = QStringLiteral(
+    "<font1 size=\"12\" font=\"微软雅黑\" bold=\"1\" color=\"#f1f1f1\">这里显示你收到的礼物</font1>");
+
+const char* const kPkTextNames[6] = {"text_curscore", "text_anch1", "text_score1",
+                                     "text_anch2",    "text_score2", "text_timerPK"};
+
+}  // namespace
+
+CBarrage::CBarrage() : dui::SHostWnd(QStringLiteral("LAYOUT:XML_BARRAGE")) {
+  // Only these numbers may come from the broadcaster program; none carries a pointer.
+  SetAcceptedFromOtherProcesses({msg::kShowOrHide, msg::kSettingsChanged,
+                                 msg::kThanksSettingChanged, msg::kReserved7024,
+                                 msg::kCoStreamingFailed, msg::kCoStreamingSucceeded});
+  WriteMissingDisplayDefaults();
+  display_ = ReadDisplaySettings();
+  core_ = BarrageCoreLink::Create(*this, IsStandaloneMode());
+  if (auto* app = dui::SApplication::Instance()) app->AddMessageFilter(this);
+}
+
+CBarrage::~CBarrage() {
+  if (auto* app = dui::SApplication::Instance()) app->RemoveMessageFilter(this);
+  if (core_) core_->Shutdown();
+  tray_.Delete();
+  if (IsWindowCreated()) DestroyWindow();
+}
+
+bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARAM lparam,
+                                    dui::LRESULT& result) {
+  result = 0;
+  if (msg == msg::kShowOrHide) {
+    if (lparam == 1) {
+      StartPushWorker();
+      ShowWindow(dui::SW_SHOW);
+    } else {
+      ShowWindow(dui::SW_HIDE);
+    }
+    return true;
+  }
+  if (msg == msg::kSettingsChanged) OnSettingsChanged();  // then the core's copies below
+  if (core_) {
+    if (std::optional<win::LRESULT> answer = core_->HandleMessage(msg, wparam, lparam)) {
+      result = *answer;
+      return true;
+    }
+  }
+  switch (msg) {
+    case msg::kSystemNotice:
+    case msg::kMessageBody:
+    case msg::kPushClosed:
+    case msg::kHeartbeatSwitch:
+    case msg::kSettingsChanged:
+    case msg::kThanksSettingChanged:
+    case msg::kAppendChatLine:
+    case msg::kRemoveGiftItem:
+    case msg::kAddGiftItem:
+    case msg::kReserved7024:
+      return true;  // the core's (nothing to do without one); 7024 has no effect
+    case msg::kTrayCallback:
+      if (static_cast<uint32_t>(lparam) == win::WM_RBUTTONUP && IsWindowEnabled()) ShowTrayMenu();
+      return true;
+    case msg::kCoStreamingFailed:
+      SendMessage(msg::kCoStreamingState, 7, 0);
+      return true;
+    case msg::kCoStreamingSucceeded:
+      SendMessage(msg::kCoStreamingState, 8, 0);
+      return true;
+    case win::WM_COMMAND:
+      if (win::HiWord(wparam) == 0) OnMenuCommand(win::LoWord(wparam));
+      return true;
+    case win::WM_CLOSE:
+      CloseSequence();
+      return true;
+    case win::WM_SYSCOMMAND:
+      if (locked_) return true;  // a fixed window is neither moved, minimised nor closed
+      break;
+    case win::WM_INITDIALOG:
+      OnInitDialog();
+      return true;
+    case win::WM_RBUTTONDOWN:
+      ShowContextMenu();
+      return true;
+    case win::WM_MOUSEWHEEL:
+      if (RouteWheel(wparam, lparam)) return true;
+      break;
+    case win::WM_NCHITTEST:
+      result = HitTest(lparam);
+      return true;
+    case win::WM_TIMER:
+      OnTimer(wparam);
+      return true;
+    default:
+      // Co-streaming and PK messages (9024-9034): their handlers come with the
+      // broadcaster link; until then they change nothing.
+      if (msg >= msg::kCoStreamingFirst && msg <= msg::kCoStreamingLast) return true;
+      break;
+  }
+  return dui::SHostWnd::ProcessWindowMessage(msg, wparam, lparam, result);
+}
+
+// Create delivers WM_INITDIALOG; start-up may deliver it again. Initialisation runs once.
+void CBarrage::OnInitDialog() {
+  if (initialised_) return;
+  initialised_ = true;
+  SetPaintOver(true);
+  LookUpControls();
+  if (auto* unlock = FindChildByName(QStringLiteral("btn_unlock"))) unlock->SetVisible(true);
+  if (auto* lock = FindChildByName(QStringLiteral("btn_lock"))) lock->SetVisible(false);
+
+  const bool standalone = IsStandaloneMode();
+  const char* const status_row[] = {"status", "viewer", "frame_lossrate",
+                                    "text_livestatus", "text_viewer", "text_framelossrate"};
+  if (standalone) {
+    for (const char* name : status_row)
+      if (auto* control = FindChildByName(QString::fromLatin1(name))) control->SetVisible(false);
+  } else if (auto* title = FindChildByName(QStringLiteral("DMAssit_Title"))) {
+    title->SetVisible(false);
+  }
+  SetTimer(timer::kLiveStatus, 500);
+  if (!edit_info_) return;
+
+  ShowPKPane(false);
+  edit_info_->ScrollToEnd();
+  if (core_) core_->Start(GetHwnd());
+  SetToolWindow(true);
+  PlaceBesideBroadcaster();
+  ApplyOpacity(StartupAlpha(display_.opacity));
+  AddTrayIcon();
+  SetTimer(timer::kKeepTopmost, 1000);
+  SetTimer(timer::kClickThrough, 100);
+  AppendWelcome();
+
+  gift_adapter_ = std::make_shared<CGiftFix>();
+  if (gift_fix_) gift_fix_->SetAdapter(gift_adapter_);
+  if (core_) core_->AttachGiftPane();  // the core adds the placeholder to model and view
+  else AddGiftItem(kGiftPlaceholder);
+  if (core_) core_->StartThanks();
+  // The running-PK restore query arrives with the PK scoreboard.
+}
+
+void CBarrage::LookUpControls() {
+  text_livestatus_ = FindChildByName(QStringLiteral("text_livestatus"));
+  text_viewer_ = FindChildByName(QStringLiteral("text_viewer"));
+  text_framelossrate_ = FindChildByName(QStringLiteral("text_framelossrate"));
+  edit_info_ = FindChildByName2<dui::SChatEdit>(QStringLiteral("edit_info"));
+  split_row_ = FindChildByName2<dui::SSplitWnd>(QStringLiteral("split_row"));
+  gift_fix_ = FindChildByName2<dui::SListView>(QStringLiteral("gift_fix"));
+  edit_send_ = FindChildByName2<dui::SEdit>(QStringLiteral("edit_send"));
+  for (int i = 0; i < 6; ++i) pk_texts_[i] = FindChildByName(QString::fromLatin1(kPkTextNames[i]));
+  lianmai_tab_ = FindChildByName2<dui::STabCtrl>(QStringLiteral("lianmai_tab"));
+  lianmai_list_ = FindChildByName2<dui::SListView>(QStringLiteral("lianmai_list"));
+}
+
+// Beside the broadcaster window when it runs: right edge on its left edge, own top kept.
+void CBarrage::PlaceBesideBroadcaster() {
+  const win::HWND broadcaster = win::FindWindow(kBroadcasterClass, kBroadcasterTitle);
+  const QRect own = GetWindowRect();
+  SetTopmost(true);
+  const std::optional<win::Rect> other = broadcaster ? win::GetWindowRect(broadcaster) : std::nullopt;
+  if (other) {
+    SetWindowPos(QRect(other->left - own.width(), own.top(), own.width(), own.height()));
+    ShowWindow(StartupShowCommand() != 0 ? dui::SW_SHOW : dui::SW_HIDE);
+  } else {
+    SetWindowPos(own);
+    ShowWindow(dui::SW_SHOW);
+  }
+}
+
+void CBarrage::ApplyOpacity(int alpha) {
+  SetWindowAlpha(alpha);
+  update();
+}
+
+void CBarrage::AddTrayIcon() {
+  QIcon icon;
+  if (auto* app = dui::SApplication::Instance()) icon = QIcon(app->LoadPixmap(QStringLiteral("icon:128")));
+  tray_.Add(GetHwnd(), 0, msg::kTrayCallback, icon, QStringLiteral("Quorin弹幕助手"));
+}
+
+void CBarrage::AppendWelcome() {
+  edit_info_->AppendFormatText(kWelcome, false);
+  edit_info_->ScrollToEnd();
+}
+
+// Message 3033: the opacity is the window's; font size and colour are the core's copies.
+void CBarrage::OnSettingsChanged() {
+  const int opacity = ReadOpacityPercent(0);
+  if (opacity != display_.opacity) {
+    display_.opacity = opacity;
+    ApplyOpacity(ChangedAlpha(opacity));
+  }
+}
+
+void CBarrage::OnTimer(uintptr_t id) {
+  if (id == timer::kKeepTopmost) KeepTopmost();
+  else if (id == timer::kClickThrough) FollowCursorWhileLocked();
+  // Timer 3 (live status of the broadcaster program) arrives with the broadcaster link;
+  // until then the layout's texts stay.
+}
+
+void CBarrage::KeepTopmost() {
+  if (isActiveWindow() || !isVisible()) return;
+  SetTopmost(true);
+  raise();
+}
+
+void CBarrage::ShowChatLine(const QString& markup) {
+  if (edit_info_) edit_info_->AppendFormatText(markup, true);
+}
+
+void CBarrage::ShowChatLines(const QStringList& markup) {
+  if (!edit_info_) return;
+  edit_info_->SetWindowText(QString());
+  bool first = true;
+  for (const QString& line : markup) {
+    edit_info_->AppendFormatText(line, !first);
+    first = false;
+  }
+  edit_info_->ScrollToEnd();
+}
+
+void CBarrage::AddGiftItem(const QString& markup) {
+  if (!gift_adapter_) return;
+  gift_adapter_->Add(markup);
+  if (gift_fix_) gift_fix_->ScrollToEnd();
+}
+
+void CBarrage::RemoveGiftItem(int index) {
+  if (!gift_adapter_) return;
+  gift_adapter_->Remove(index);
+  if (gift_fix_) gift_fix_->ScrollToEnd();
+}
+
+void CBarrage::ShowPKPane(bool show) {
+  if (!split_row_) return;
+  for (dui::SWindow* text : pk_texts_)
+    if (!text) return;
+  // The names and scores are filled by the PK scoreboard when it shows the pane.
+  for (dui::SWindow* text : pk_texts_) text->SetVisible(show);
+  split_row_->ShowPane(2, show);
+}
+
+// A red frame along the window's edges, 3 pixels wide, over everything painted.
+void CBarrage::OnPaintOver(QPainter& painter) {
+  QPen pen(QColor(255, 0, 0));
+  pen.setWidth(3);
+  painter.save();
+  painter.setPen(pen);
+  const int w = width();
+  const int h = height();
+  const QPoint corners[] = {{0, 0}, {0, h}, {w, h}, {w, 0}, {0, 0}};
+  painter.drawPolyline(corners, 5);
+  painter.restore();
+}
+
+}  // namespace qrba

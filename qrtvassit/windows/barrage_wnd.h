@@ -1,0 +1,106 @@
+// CBarrage: the assistant's main window. A 340 x 762 always-on-top tool window with the
+// chat view, the gift pane, the send box, the co-streaming tab and the PK pane, a tray
+// icon and two menus. It can be fixed ("locked") so that mouse input below its top band
+// falls through to the window underneath. The chat core behind it owns the push channel,
+// the dispatcher and the gift thanks; the window lays out, draws and forwards.
+//
+// Threads: every member runs on the GUI thread. Workers reach the window only through
+// its window messages (see barrage_messages.h).
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "common/dui/host_wnd.h"
+#include "common/dui/message_filter.h"
+#include "common/dui/tray_icon.h"
+#include "qrtvassit/windows/barrage_core_link.h"
+#include "qrtvassit/windows/display_settings.h"
+
+namespace dui {
+class SChatEdit;
+class SEdit;
+class SListView;
+class SSplitWnd;
+class STabCtrl;
+class SMenuEx;
+}  // namespace dui
+
+namespace qrba {
+
+class CGiftFix;
+
+class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private BarrageViewSink {
+ public:
+  CBarrage();
+  ~CBarrage() override;
+
+  bool ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARAM lparam,
+                            dui::LRESULT& result) override;
+  bool OnEvent(dui::SEvent& event) override;
+  bool PreTranslateMessage(const dui::Msg& msg) override;
+
+  // Shows or hides pane 2 of "split_row" with the six PK texts.
+  void ShowPKPane(bool show);
+  // Layered window with constant alpha; the toolkit keeps it within 0-255.
+  void ApplyOpacity(int alpha);
+
+  bool IsLocked() const { return locked_; }
+  CGiftFix* GiftAdapter() const { return gift_adapter_.get(); }
+
+ protected:
+  void OnPaintOver(QPainter& painter) override;
+
+ private:
+  // BarrageViewSink: lines and gift items from the core.
+  void ShowChatLine(const QString& markup) override;
+  void ShowChatLines(const QStringList& markup) override;
+  void AddGiftItem(const QString& markup) override;
+  void RemoveGiftItem(int index) override;
+
+  void OnInitDialog();
+  void LookUpControls();
+  void PlaceBesideBroadcaster();
+  void AddTrayIcon();
+  void AppendWelcome();
+  void OnSettingsChanged();
+  void OnTimer(uintptr_t id);
+  void KeepTopmost();
+  void FollowCursorWhileLocked();
+
+  void OnMenuCommand(int id);
+  void ShowContextMenu();
+  void ShowTrayMenu();
+  void Lock(bool immediate_click_through, bool redraw);
+  void Unlock();
+  void Send();
+  void ExitCommand();
+  void CloseSequence();
+  bool RouteWheel(dui::WPARAM wparam, dui::LPARAM lparam);
+  dui::LRESULT HitTest(dui::LPARAM lparam) const;
+
+  void StartPushWorker();
+  void RestartPushWorker();
+
+  std::unique_ptr<BarrageCoreLink> core_;
+  std::shared_ptr<CGiftFix> gift_adapter_;
+  dui::STrayIcon tray_;
+  DisplaySettings display_;
+  bool locked_ = false;
+  bool initialised_ = false;
+  bool closing_ = false;
+  QString pending_chat_text_;
+
+  dui::SChatEdit* edit_info_ = nullptr;
+  dui::SSplitWnd* split_row_ = nullptr;
+  dui::SListView* gift_fix_ = nullptr;
+  dui::SEdit* edit_send_ = nullptr;
+  dui::STabCtrl* lianmai_tab_ = nullptr;
+  dui::SListView* lianmai_list_ = nullptr;
+  dui::SWindow* text_livestatus_ = nullptr;
+  dui::SWindow* text_viewer_ = nullptr;
+  dui::SWindow* text_framelossrate_ = nullptr;
+  dui::SWindow* pk_texts_[6] = {};
+};
+
+}  // namespace qrba
