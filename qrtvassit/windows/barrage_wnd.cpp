@@ -224,8 +224,9 @@ void CBarrage::OnTimer(uintptr_t id) {
   // until then the layout's texts stay.
 }
 
+// Not while a modal dialog of this window is open: the window would cover its own dialog.
 void CBarrage::KeepTopmost() {
-  if (isActiveWindow() || !isVisible()) return;
+  if (!IsWindowEnabled() || isActiveWindow() || !isVisible()) return;
   SetTopmost(true);
   raise();
 }
