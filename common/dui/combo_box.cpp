@@ -1,6 +1,7 @@
 #include "common/dui/combo_box.h"
 
 #include <QComboBox>
+#include <QPalette>
 #include <pugixml.hpp>
 
 #include "common/dui/attr.h"
@@ -28,6 +29,19 @@ bool SComboBox::SetAttribute(const QString& name, const QString& value) {
   if (name == u"dropDown") return true;  // always a drop-down list
   if (!SWindow::SetAttribute(name, value)) return false;
   if (name == u"font") combo_->setFont(font());
+  // The box and its list take the control's colours, so a dark layout gets a dark box.
+  const std::optional<QColor> colour = ParseColor(value);
+  if (colour && (name == u"colorBkgnd" || name == u"colorText")) {
+    QPalette palette = combo_->palette();
+    if (name == u"colorBkgnd") {
+      for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
+        palette.setColor(role, *colour);
+    } else {
+      for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+        palette.setColor(role, *colour);
+    }
+    combo_->setPalette(palette);
+  }
   return true;
 }
 

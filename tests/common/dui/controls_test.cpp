@@ -264,6 +264,23 @@ TEST_F(ControlsTest, ListViewOnAHiddenPagePaintsEveryItemOnceThePageShows) {
   }
 }
 
+TEST_F(ControlsTest, ComboBoxDrawsItsBoxInTheControlsColours) {
+  auto host = MakeHost(R"(<window width="200" height="60" colorBkgnd="#000000">
+      <combobox name="box" pos="10,10,@120,@28" colorBkgnd="#123456" colorText="#fedcba">
+        <items><item text="12"/><item text="14"/></items>
+      </combobox></window>)");
+  auto* box = host->FindChildByName2<dui::SComboBox>(QStringLiteral("box"));
+  ASSERT_NE(box, nullptr);
+  const QImage image = duitest::Render(box);
+  // The style shades the button; what matters is a dark blue box, not its light default.
+  int dark_blue = 0;
+  for (int x = 0; x < image.width(); ++x) {
+    const QColor c = image.pixelColor(x, image.height() / 2);
+    dark_blue += c.value() < 128 && c.blue() > c.red() + 0x20;
+  }
+  EXPECT_GT(dark_blue, image.width() / 2);
+}
+
 class LineAdapter : public dui::SAdapterBase {
  public:
   int GetCount() override { return 40; }
