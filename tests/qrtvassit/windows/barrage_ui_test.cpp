@@ -1,0 +1,142 @@
+// The barrage window in this process (offscreen): initialisation delivered twice, the
+// hit test, the wheel routing between the chat view and the gift list, the red frame,
+// the PK pane and the gift adapter.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "common/dui/app.h"
+#include "common/dui/chat_edit.h"
+#include "common/dui/list_view.h"
+#include "common/dui/split_wnd.h"
+#include "qrtvassit/shell/settings_store.h"
+#include "qrtvassit/windows/assistant_toolkit.h"
+#include "qrtvassit/windows/barrage_wnd.h"
+#include "qrtvassit/windows/gift_fix.h"
+#include "support/test_env.h"
+
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+win::LPARAM Pack(QPoint p) {
+  return static_cast<win::LPARAM>(win::MakeWParam(static_cast<uint16_t>(static_cast<int16_t>(p.x())),
+                                                  static_cast<uint16_t>(static_cast<int16_t>(p.y()))));
+}
+
+QString Line(int n) { return QStringLiteral("<font1 size=\"12\" color=\"#fdfdfd\">line %1</font1>").arg(n); }
+
+class BarrageWindowTest : public ::testing::Test {
+ protected:
+  BarrageWindowTest() : app_(QString::fromLatin1(qrba::kAssistantHostClass)) {
+    qrba::InitSettingsFile(home_ / "data", qrba::kSettingsFileName);
+    qrba::RegisterAssistantClasses(app_);
+    EXPECT_TRUE(qrba::AddAssistantResources(app_));
+    window_ = std::make_unique<qrba::CBarrage>();  // after the settings file exists
+    EXPECT_TRUE(barrage().Create());
+    barrage().ShowWindow(dui::SW_SHOWNORMAL);
+    Settle();
+    chat_ = barrage().FindChildByName2<dui::SChatEdit>(QStringLiteral("edit_info"));
+    gifts_ = barrage().FindChildByName2<dui::SListView>(QStringLiteral("gift_fix"));
+  }
+
+  qrba::CBarrage& barrage() { return *window_; }
+
+  qrtest::ScopedHome home_;
+  dui::SApplication app_;
+  std::unique_ptr<qrba::CBarrage> window_;
+  dui::SChatEdit* chat_ = nullptr;
+  dui::SListView* gifts_ = nullptr;
+};
+
+TEST_F(BarrageWindowTest, LayoutContractAndInitialisationRunsOnceWhenDeliveredAgain) {
+  ASSERT_NE(chat_, nullptr);
+  ASSERT_NE(gifts_, nullptr);
+  EXPECT_EQ(barrage().size(), QSize(340, 762));
+  EXPECT_EQ(barrage().GetMargin(), QMargins(5, 5, 5, 5));
+  EXPECT_TRUE(barrage().IsWindowCreated());
+  const int paragraphs = chat_->GetParagraphCount();
+  EXPECT_EQ(chat_->GetParagraphText(0).left(7), u"欢迎使用Quo");
+  ASSERT_NE(barrage().GiftAdapter(), nullptr);
+  const auto items = barrage().GiftAdapter()->Items();
+  ASSERT_FALSE(items.empty());
+  EXPECT_TRUE(items.front().contains(u"这里显示你收到的礼物"));
+
+  // Start-up's own WM_INITDIALOG after Create's: nothing is added twice.
+  barrage().SendMessage(win::WM_INITDIALOG);
+  EXPECT_EQ(chat_->GetParagraphCount(), paragraphs);
+  EXPECT_EQ(barrage().GiftAdapter()->Items().size(), items.size());
+  EXPECT_EQ(barrage().GetWindowAlpha(), 223);  // TransBack 100 written by the first start
+}
+
+TEST_F(BarrageWindowTest, HitTestAnswersTheBordersOfTheMargins) {
+  const QPoint origin = barrage().mapToGlobal(QPoint(0, 0));
+  const struct {
+    QPoint client;
+    win::LRESULT hit;
+  } cases[] = {
+      {{338, 760}, dui::HTBOTTOMRIGHT}, {{338, 300}, dui::HTRIGHT}, {{2, 760}, dui::HTBOTTOMLEFT},
+      {{2, 300}, dui::HTLEFT},          {{170, 760}, dui::HTBOTTOM}, {{170, 2}, dui::HTCLIENT},
+      {{170, 300}, dui::HTCLIENT},      {{335, 757}, dui::HTCLIENT},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(barrage().SendMessage(win::WM_NCHITTEST, 0, Pack(origin + c.client)), c.hit)
+        << c.client.x() << "," << c.client.y();
+}
+
+TEST_F(BarrageWindowTest, WheelScrollsThePaneUnderTheCursorWhicheverHasTheFocus) {
+  ASSERT_NE(chat_, nullptr);
+  ASSERT_NE(gifts_, nullptr);
+  for (int i = 0; i < 80; ++i) chat_->AppendFormatText(Line(i), true);
+  for (int i = 0; i < 30; ++i) barrage().GiftAdapter()->Add(Line(i));
+  gifts_->ScrollToEnd();
+  Settle();
+  chat_->setFocus();
+  const int chat_start = chat_->GetScrollPos();
+  const int gifts_start = gifts_->GetScrollPos();
+  ASSERT_GT(chat_start, 0);
+  ASSERT_GT(gifts_start, 0);
+  const win::WPARAM up = win::MakeWParam(0, static_cast<uint16_t>(static_cast<int16_t>(120)));
+  const QPoint over_gifts = gifts_->mapToGlobal(QPoint(50, 10));
+  const QPoint over_chat = chat_->mapToGlobal(QPoint(50, 50));
+
+  barrage().SendMessage(win::WM_MOUSEWHEEL, up, Pack(over_gifts));
+  EXPECT_LT(gifts_->GetScrollPos(), gifts_start);
+  EXPECT_EQ(chat_->GetScrollPos(), chat_start);
+
+  barrage().SendMessage(win::WM_MOUSEWHEEL, up, Pack(over_chat));
+  EXPECT_LT(chat_->GetScrollPos(), chat_start);
+}
+
+TEST_F(BarrageWindowTest, RedFrameAlongTheEdgesAndThePkPaneHidesAndShows) {
+  const QImage image = barrage().grab().toImage();
+  const QColor red(255, 0, 0);
+  for (QPoint p : {QPoint(0, 400), QPoint(339, 400), QPoint(170, 0), QPoint(170, 761)})
+    EXPECT_EQ(image.pixelColor(p), red) << p.x() << "," << p.y();
+  EXPECT_NE(image.pixelColor(170, 400), red);
+
+  auto* split = barrage().FindChildByName2<dui::SSplitWnd>(QStringLiteral("split_row"));
+  ASSERT_NE(split, nullptr);
+  EXPECT_FALSE(split->GetPane(2)->IsVisibleSelf());
+  barrage().ShowPKPane(true);
+  EXPECT_TRUE(split->GetPane(2)->IsVisibleSelf());
+  EXPECT_TRUE(barrage().FindChildByName(QStringLiteral("text_timerPK"))->IsVisibleSelf());
+  barrage().ShowPKPane(false);
+  EXPECT_FALSE(split->GetPane(2)->IsVisibleSelf());
+  EXPECT_FALSE(barrage().FindChildByName(QStringLiteral("text_curscore"))->IsVisibleSelf());
+}
+
+TEST(GiftFixTest, RemovesOnlyExistingIndexesAndFillsRowsFromTheTemplate) {
+  qrba::CGiftFix adapter;
+  adapter.Add(QStringLiteral("a"));
+  adapter.Add(QStringLiteral("b"));
+  for (int bad : {-1, 2, 99}) adapter.Remove(bad);
+  EXPECT_EQ(adapter.GetCount(), 2);
+  adapter.Remove(0);
+  ASSERT_EQ(adapter.GetCount(), 1);
+  EXPECT_EQ(adapter.Items()[0], u"b");
+}
+
+}  // namespace
