@@ -2,6 +2,7 @@
 // tray icon, the core's lines and the red frame.
 #include "qrtvassit/windows/barrage_wnd.h"
 
+#include <QApplication>
 #include <QPainter>
 
 #include "common/dui/app.h"
@@ -224,9 +225,11 @@ void CBarrage::OnTimer(uintptr_t id) {
   // until then the layout's texts stay.
 }
 
-// Not while a modal dialog of this window is open: the window would cover its own dialog.
+// Not while a modal dialog or a menu of the program is open: raising the window would
+// cover them.
 void CBarrage::KeepTopmost() {
   if (!IsWindowEnabled() || isActiveWindow() || !isVisible()) return;
+  if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
   SetTopmost(true);
   raise();
 }

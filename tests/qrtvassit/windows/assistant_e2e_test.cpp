@@ -70,9 +70,11 @@ class ClickCounter : public dui::SHostWnd {
   bool ProcessWindowMessage(uint32_t msg, win::WPARAM wparam, win::LPARAM lparam,
                             win::LRESULT& result) override {
     if (msg == win::WM_LBUTTONDOWN) ++clicks;
+    if (msg >= win::WM_USER) received.push_back(msg);
     return dui::SHostWnd::ProcessWindowMessage(msg, wparam, lparam, result);
   }
   int clicks = 0;
+  std::vector<uint32_t> received;
 };
 
 class AssistantTest : public ::testing::Test {
@@ -83,8 +85,10 @@ class AssistantTest : public ::testing::Test {
   }
 
   // A window of this process with the given class (the application's host class) and title.
-  std::unique_ptr<ClickCounter> ShowLocalWindow(const char* title, QRect rect) {
+  std::unique_ptr<ClickCounter> ShowLocalWindow(const char* title, QRect rect,
+                                                std::vector<uint32_t> accepted = {}) {
     auto host = std::make_unique<ClickCounter>();
+    host->SetAcceptedFromOtherProcesses(std::move(accepted));
     EXPECT_TRUE(host->CreateFromXml(
         QStringLiteral(R"(<window title="%1" width="%2" height="%3" colorBkgnd="#335577"/>)")
             .arg(QString::fromLatin1(title))
@@ -108,12 +112,13 @@ class AssistantTest : public ::testing::Test {
     return qrtest::WaitForAssistantWindow("barrageWindow");
   }
 
-  // Right click in the barrage window's top band, then the menu's item `index` (0-based).
-  void ChooseMenuItem(const QRect& barrage, int index) {
+  // Right click in the barrage window's top band, then the menu's item `index` (0-based;
+  // items are 30 pixels high, a separator 7).
+  void ChooseMenuItem(const QRect& barrage, int index, int separators_above = 0) {
     const QPoint at = barrage.topLeft() + QPoint(200, 20);
     ClickAt(at, 3);
     PumpFor(400ms);  // the menu opens on the X server of another process
-    ClickAt(at + QPoint(40, 1 + 30 * index + 15));
+    ClickAt(at + QPoint(40, 1 + 30 * index + 7 * separators_above + 15));
   }
 
   qrtest::ScopedHome home_;
@@ -358,6 +363,49 @@ TEST_F(AssistantTest, SettingsDialogWritesLiveAndOkRewritesSizeAndOpacityButNotT
   EXPECT_EQ(qrtest::SettingValue(true, "TransBack"), "30");
   EXPECT_EQ(qrtest::SettingValue(true, "FrontColor"), "#ff0000");
   EXPECT_EQ(qrtest::XWindowAlpha(xwindow), 105);
+}
+
+TEST_F(AssistantTest, EmbeddedExitAsksWhileNotOffAirThenTellsTheBroadcasterAndEnds) {
+  StartSim();
+  dui::SApplication local("OBSWindowClass");
+  constexpr uint32_t kAssistantExits = 4030;
+  auto broadcaster = ShowLocalWindow("QuorinToolWnd", QRect(900, 100, 600, 600), {kAssistantExits});
+  AssistantProcess app({"123"});
+  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+  ASSERT_NE(barrage, 0u);
+  const QRect rect = qrtest::WindowRect(barrage);
+  const auto ask = [&] {
+    ChooseMenuItem(rect, 3, 1);  // "退出"
+    return qrtest::WaitForAssistantWindow("提示");  // a message box takes its caption as title
+  };
+
+  // The menu stays above the window while it is open (the window re-asserts its topmost
+  // place every second).
+  const QPoint at = rect.topLeft() + QPoint(200, 20);
+  const QRect menu_area(at, QSize(120, 140));
+  const QImage before = Screenshot(menu_area, "menu_closed");
+  ClickAt(at, 3);
+  PumpFor(1500ms);
+  EXPECT_NE(Screenshot(menu_area, "menu_open"), before);
+  qrtest::PressKey("Escape");
+  PumpFor(300ms);
+
+  win::HWND box = ask();
+  ASSERT_NE(box, 0u);
+  const QRect box_rect = qrtest::WindowRect(box);
+  Screenshot(box_rect.united(rect), "exit_question");
+  ClickAt(box_rect.topLeft() + QPoint(225, 142));  // 否
+  ASSERT_TRUE(PumpUntil([&] { return !win::IsWindow(box); }));
+  PumpFor(500ms);
+  EXPECT_TRUE(app.Running());
+  EXPECT_TRUE(broadcaster->received.empty());
+
+  box = ask();
+  ASSERT_NE(box, 0u);
+  ClickAt(qrtest::WindowRect(box).topLeft() + QPoint(115, 142));  // 是
+  EXPECT_TRUE(PumpUntil([&] { return !app.Running(); }, 15s));
+  EXPECT_EQ(app.WaitForExit(1s), 0);
+  EXPECT_TRUE(PumpUntil([&] { return broadcaster->received == std::vector<uint32_t>{kAssistantExits}; }));
 }
 
 TEST_F(AssistantTest, ClosingWritesTheClosingTimeInEmbeddedModeOnly) {
