@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include <filesystem>
 #include <memory>
 
 #include "common/dui/app.h"
@@ -124,6 +125,47 @@ class AssistantTest : public ::testing::Test {
   qrtest::ScopedHome home_;
   std::unique_ptr<qrtest::SimProcess> sim_;
 };
+
+TEST_F(AssistantTest, EmbeddedRoomShowsTheScenarioLinesInOrderAndGiftsInThePane) {
+  if (!kCoreBuilt) GTEST_SKIP() << "the chat core is not part of this build";
+  qrtest::TempDir files;
+  const auto speak = [](const char* name, const char* text) {
+    return std::string(R"({"after_ms":150,"body":{"code":"100001","speak":{"user":{"name":")") + name +
+           R"(","uid":"7","level":"3"},"barrage":{"msg":")" + text + R"("}}}})";
+  };
+  const auto gift = [](const char* name, int count) {
+    return std::string(R"({"after_ms":150,"body":{"code":"300001","gift":{"user":{"name":")") + name +
+           R"(","uid":"8"},"gift":{"name":"荧光棒","send_count":")" + std::to_string(count) + R"("}}}})";
+  };
+  const std::string scenario = qrtest::WriteScenario(
+      files, {speak("甲", "第一句 first"), speak("乙", "第二句 second"), gift("丙", 2),
+              speak("甲", "第三句 third"), gift("丙", 3), speak("丁", "最后一句 last")});
+  StartSim({"--scenario", scenario, "--scenario-once"});
+  AssistantProcess app({"123"});
+  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+  ASSERT_NE(barrage, 0u);
+  std::string log;
+  const auto log_path = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(app.folder() + "/BarrageLog"))
+      return entry.path().string();
+    return std::string();
+  };
+  ASSERT_TRUE(qrtest::WaitUntil([&] {
+    std::error_code ec;
+    if (!std::filesystem::exists(app.folder() + "/BarrageLog", ec)) return false;
+    const std::string path = log_path();
+    log = path.empty() ? std::string() : qrtest::ReadFileText(path);
+    return log.find("最后一句 last") != std::string::npos;
+  }, 20s)) << log;
+  size_t at = 0;
+  for (const char* text : {"第一句 first", "第二句 second", "第三句 third", "最后一句 last"}) {
+    const size_t found = log.find(text, at);
+    ASSERT_NE(found, std::string::npos) << text << " missing or out of order in\n" << log;
+    at = found;
+  }
+  PumpFor(500ms);
+  Screenshot(qrtest::WindowRect(barrage), "embedded_chat");
+}
 
 TEST_F(AssistantTest, LoginTakesSixDigitsShowsTheFadingNoticeAndOpensTheBarrageWindowOnTheCid) {
   qrtest::TempDir files;
