@@ -29,7 +29,9 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
 std::optional<std::string> FindProfileValue(const std::string& file, const std::string& section,
                                             const std::string& key);
 
-// Creates file, section and key as needed. Returns false when the file cannot be written.
+// Creates file, section and key as needed. Returns false when the file cannot be written,
+// and refuses (writes nothing) a value or name with a line break, a section name with "]"
+// and a key with "=" or a leading "[".
 bool WriteProfileString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value);
 
