@@ -222,6 +222,12 @@ uint32_t ReadProfileInt(const std::string& file, const std::string& section,
   return negative ? 0u - n : n;
 }
 
+int32_t ReadProfileSignedInt(const std::string& file, const std::string& section,
+                             const std::string& key, int32_t default_value) {
+  return static_cast<int32_t>(
+      ReadProfileInt(file, section, key, static_cast<uint32_t>(default_value)));
+}
+
 std::string ReadProfileString(const std::string& file, const std::string& section,
                               const std::string& key, const std::string& default_value,
                               size_t buffer_units) {

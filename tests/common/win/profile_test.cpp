@@ -28,6 +28,11 @@ TEST(Profile, ReadsDefaultsAndIntegers) {
   EXPECT_EQ(win::ReadProfileInt(f, "QrbaCfg", "wrap", 0u), 1u);
   EXPECT_EQ(win::ReadProfileInt(f, "qrbacfg", "BIG", 0u), 3000000000u);
   EXPECT_EQ(win::ReadProfileInt(f, "Other", "big", 9u), 9u);
+  // Signed reads: a negative default comes back as it was given, and so does a stored one.
+  EXPECT_EQ(win::ReadProfileSignedInt(f, "QrbaCfg", "missing", -1), -1);
+  EXPECT_EQ(win::ReadProfileSignedInt(f, "QrbaCfg", "neg", 0), -5);
+  EXPECT_EQ(win::ReadProfileSignedInt(f, "QrbaCfg", "abc", -1), 0);
+  EXPECT_EQ(win::ReadProfileSignedInt(f, "QrbaCfg", "big", 0), -1294967296);  // wraps
 }
 
 TEST(Profile, StringReadsCutToTheBuffer) {
