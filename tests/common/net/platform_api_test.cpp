@@ -7,6 +7,7 @@
 #include "common/net/platform_api.h"
 #include "common/win/text.h"
 #include "support/test_env.h"
+#include "support/test_json.h"
 #include "tools/platform-sim/sim_harness.h"
 
 namespace {
@@ -235,12 +236,11 @@ TEST_F(PlatformApi, RoomNumberVerdictFollowsStatusAndData) {
   for (const auto& c : cases) {
     const std::string answer = c.answer;
     const bool raw = answer.rfind("raw:", 0) == 0;
-    Json::Value spec;
-    if (raw) spec["raw"] = answer.substr(4);
-    else ASSERT_TRUE(Json::Reader().parse(answer, spec["body"])) << answer;
     Json::Value answers;
-    answers["/channels/getCidbyRoomNumber"] = spec;
-    StartSim(answers.toStyledString());
+    Json::Value& spec = answers["/channels/getCidbyRoomNumber"];
+    if (raw) spec["raw"] = answer.substr(4);
+    else spec["body"] = qrtest::ParseJson(answer);
+    StartSim(qrtest::CompactJson(answers));
     EXPECT_EQ(net::GetCidByRoomNumber("42"), c.cid) << answer;
     sim_.reset();
   }
