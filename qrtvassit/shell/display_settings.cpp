@@ -27,14 +27,15 @@ void WriteColourAndOpacityDefaults() {
   }
 }
 
-}  // namespace
-
+// "#" followed by exactly six hexadecimal digits (either case).
 bool IsColourText(const std::string& text) {
   if (text.size() != 7 || text[0] != '#') return false;
   return std::all_of(text.begin() + 1, text.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
   });
 }
+
+}  // namespace
 
 BarrageDisplaySettings ReadBarrageDisplaySettings() {
   BarrageDisplaySettings s;

@@ -35,7 +35,4 @@ void WriteBarrageWindowDefaults();
 // "TransBack"; "FrontSize" is left as it is.
 void WriteSettingsDialogDefaults();
 
-// True for "#" followed by exactly six hexadecimal digits (either case).
-bool IsColourText(const std::string& text);
-
 }  // namespace qrba
