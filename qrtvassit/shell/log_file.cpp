@@ -11,9 +11,6 @@ namespace {
 
 constexpr size_t kWideBufferBytes = 4096;
 
-// A missing path or buffer is reported under the argument names the report writer's
-// callers know: "lpFile" and "lpBuffer".
-
 }  // namespace
 
 bool LogFile::Open(const char16_t* path, uint32_t access, uint32_t disposition) {

@@ -1,5 +1,7 @@
 // A small file writer for reports (the crash reporter writes with it): counts what it
-// hands to the system and remembers whether anything was written.
+// hands to the system and remembers whether anything was written. A missing path or
+// buffer is refused and reported under unit "LogFile" as "lpFile" or "lpBuffer", the
+// names the writer's callers know.
 #pragma once
 
 #include <cstddef>
