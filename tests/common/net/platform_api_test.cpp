@@ -237,9 +237,9 @@ TEST_F(PlatformApi, RoomNumberVerdictFollowsStatusAndData) {
     const std::string answer = c.answer;
     const bool raw = answer.rfind("raw:", 0) == 0;
     Json::Value answers;
-    Json::Value& spec = answers["/channels/getCidbyRoomNumber"];
-    if (raw) spec["raw"] = answer.substr(4);
-    else spec["body"] = qrtest::ParseJson(answer);
+    Json::Value& canned = answers["/channels/getCidbyRoomNumber"];
+    if (raw) canned["raw"] = answer.substr(4);
+    else canned["body"] = qrtest::ParseJson(answer);
     StartSim(qrtest::CompactJson(answers));
     EXPECT_EQ(net::GetCidByRoomNumber("42"), c.cid) << answer;
     sim_.reset();
