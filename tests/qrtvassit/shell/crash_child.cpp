@@ -1,0 +1,50 @@
+// A program that installs the crash reporter and then crashes the way its first argument
+// names, so the tests can look at what the reporter left behind. Each crash happens in a
+// function of its own, which the report's stack trace must name.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "qrtvassit/shell/crash_filter.h"
+
+extern "C" void FaultWithoutSymbols(volatile int* target);  // in the stripped library
+
+namespace {
+
+// Opaque to the optimiser, so every crash happens at run time where it is written.
+int* volatile g_null_target = nullptr;
+volatile int g_zero = 0;
+
+// The undefined-behaviour checks of a sanitizer build would stop these before the
+// processor faults; the crashes under test are the processor's.
+__attribute__((noinline, no_sanitize_undefined)) void CrashByNullWrite() {
+  *g_null_target = 42;
+}
+
+__attribute__((noinline, no_sanitize_undefined)) int CrashByDivision() {
+  return 1000 / g_zero;
+}
+
+__attribute__((noinline)) void CrashByAbort() { std::abort(); }
+
+__attribute__((noinline)) void Throw() { throw std::runtime_error("nobody catches this"); }
+
+__attribute__((noinline)) void CrashByNoexceptThrow() noexcept {
+  // An exception leaving a noexcept function ends in std::terminate.
+  Throw();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qrba::InstallCrashFilter();
+  const char* mode = argc > 1 ? argv[1] : "";
+  if (std::strcmp(mode, "null-write") == 0) CrashByNullWrite();
+  if (std::strcmp(mode, "divide") == 0) return CrashByDivision();
+  if (std::strcmp(mode, "abort") == 0) CrashByAbort();
+  if (std::strcmp(mode, "terminate") == 0) CrashByNoexceptThrow();
+  if (std::strcmp(mode, "no-symbols") == 0) FaultWithoutSymbols(g_null_target);
+  std::fprintf(stderr, "crash_child: unknown mode '%s'\n", mode);
+  return 2;
+}
