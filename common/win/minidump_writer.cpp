@@ -131,7 +131,8 @@ Location AppendMemory(DumpFile& file, uintptr_t start, size_t size, char* scratc
 }
 
 // Reads the first two fields ("start-end") of each line of /proc/self/maps as it streams
-// by, to find the mapping that holds one address.
+// by, to find the first mapping that ends above an address: the one holding it or, for a
+// stack pointer that ran past the end of its stack, the stack just above it.
 class MapsScanner {
  public:
   explicit MapsScanner(uintptr_t wanted) : wanted_(wanted) {}
@@ -161,7 +162,7 @@ class MapsScanner {
         end_ = end_ * 16 + static_cast<uintptr_t>(HexValue(c));
       } else {
         field_ = 2;
-        if (!found_ && wanted_ >= start_ && wanted_ < end_) {
+        if (!found_ && wanted_ < end_) {
           found_ = true;
           found_end_ = end_;
         }

@@ -85,11 +85,9 @@ Match FindInTable(const ElfFile& file, const Elf64_Ehdr& header, const Elf64_Shd
   return match;
 }
 
-}  // namespace
-
-bool LookUpSymbol(const LoadedModule& module, uintptr_t address, FixedText& name, uintptr_t* start) {
-  if (module.path == nullptr || module.path[0] != '/') return false;  // no file (vdso)
-  ElfFile file(module.path);
+bool LookUpInFile(const char* path, const LoadedModule& module, uintptr_t address,
+                  FixedText& name, uintptr_t* start) {
+  ElfFile file(path);
   Elf64_Ehdr header{};
   if (!file.ReadAt(0, &header, sizeof header)) return false;
   if (header.e_ident[EI_MAG0] != ELFMAG0 || header.e_ident[EI_MAG1] != ELFMAG1 ||
@@ -118,6 +116,26 @@ bool LookUpSymbol(const LoadedModule& module, uintptr_t address, FixedText& name
   if (!DemangleInto(raw, name)) name.Add(raw);
   *start = match.symbol.st_value + module.bias;
   return true;
+}
+
+// Where the system keeps the separate debug file of a module: named after its build-id.
+bool DebugFilePath(const LoadedModule& module, FixedText& path) {
+  if (module.build_id_size < 2) return false;
+  path.Add("/usr/lib/debug/.build-id/").AddHex(module.build_id[0], 2, false).AddChar('/');
+  for (size_t i = 1; i < module.build_id_size; ++i) path.AddHex(module.build_id[i], 2, false);
+  path.Add(".debug");
+  return !path.Truncated();
+}
+
+}  // namespace
+
+bool LookUpSymbol(const LoadedModule& module, uintptr_t address, FixedText& name, uintptr_t* start) {
+  if (module.path == nullptr || module.path[0] != '/') return false;  // no file (vdso)
+  if (LookUpInFile(module.path, module, address, name, start)) return true;
+  // Installed libraries keep only their exported names; their debug files have the rest.
+  char debug_path[256];
+  FixedText path(debug_path, sizeof debug_path);
+  return DebugFilePath(module, path) && LookUpInFile(debug_path, module, address, name, start);
 }
 
 }  // namespace win

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "qrtvassit/shell/crash_filter.h"
 
@@ -35,6 +36,15 @@ __attribute__((noinline)) void CrashByNoexceptThrow() noexcept {
   Throw();
 }
 
+// Each level keeps a buffer alive across the call, so the recursion uses real stack
+// until the guard page stops it.
+__attribute__((noinline)) int CrashByStackOverflow(int depth) {
+  volatile char frame[512];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  if (depth == 1 << 30) return 0;  // never reached: the stack ends long before
+  return CrashByStackOverflow(depth + 1) + frame[0];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +55,11 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "abort") == 0) CrashByAbort();
   if (std::strcmp(mode, "terminate") == 0) CrashByNoexceptThrow();
   if (std::strcmp(mode, "no-symbols") == 0) FaultWithoutSymbols(g_null_target);
+  if (std::strcmp(mode, "stack-overflow") == 0) return CrashByStackOverflow(0);
+  if (std::strcmp(mode, "worker-null-write") == 0) {
+    std::thread worker(CrashByNullWrite);
+    worker.join();
+  }
   std::fprintf(stderr, "crash_child: unknown mode '%s'\n", mode);
   return 2;
 }

@@ -34,6 +34,7 @@ constexpr char kSanitizerSignalsOff[] =
 constexpr char kChild[] = CRASH_CHILD_PATH;
 
 struct ChildEnd {
+  pid_t pid = 0;
   int signal = 0;      // the signal that ended it, 0 when it exited
   int exit_code = -1;  // its exit status when it exited
 };
@@ -65,6 +66,7 @@ ChildEnd RunChild(const std::string& mode, bool traced = false) {
     _exit(127);
   }
   ChildEnd end;
+  end.pid = pid;
   if (pid < 0) return end;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
@@ -239,6 +241,9 @@ TEST_F(CrashReporterTest, EachKindOfCrashLeavesReportAndDumpAndStillEndsBySignal
       {"divide", SIGFPE, "crash_child!(anonymous namespace)::CrashByDivision()+0x", true},
       {"abort", SIGABRT, "crash_child!(anonymous namespace)::CrashByAbort()+0x", false},
       {"terminate", SIGABRT, "crash_child!(anonymous namespace)::CrashByNoexceptThrow()+0x", false},
+      {"worker-null-write", SIGSEGV, "crash_child!(anonymous namespace)::CrashByNullWrite()+0x", true},
+      // The handler runs on its alternate stack: the thread's own stack is used up.
+      {"stack-overflow", SIGSEGV, "crash_child!(anonymous namespace)::CrashByStackOverflow(int)+0x", true},
   };
   const std::string exe = fs::canonical(kChild);
   for (const Case& c : cases) {
@@ -278,6 +283,9 @@ TEST_F(CrashReporterTest, EachKindOfCrashLeavesReportAndDumpAndStillEndsBySignal
     ASSERT_NE(threads, 0u);
     EXPECT_EQ(U32At(dump, threads), 1u);
     EXPECT_EQ(U32At(dump, threads + 4), U32At(dump, exception)) << "crashing thread listed";
+    EXPECT_EQ(U32At(dump, exception) != static_cast<uint32_t>(end.pid),
+              std::string(c.mode).starts_with("worker"))
+        << "the thread that crashed, not the main thread";
     EXPECT_GT(U32At(dump, threads + 4 + 32), 0u) << "with its stack memory";
     EXPECT_NE(streams.Find(4), 0u) << "module list";
     EXPECT_NE(streams.Find(7), 0u) << "system information";
