@@ -74,9 +74,13 @@ void ReadSystemNames(SystemNames* names) {
 UtcDate CurrentUtcDate() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
+  return UtcDateFromSeconds(static_cast<int64_t>(now.tv_sec));
+}
+
+UtcDate UtcDateFromSeconds(int64_t seconds) {
   // Days since 1970-01-01 to a civil date (the proleptic Gregorian calendar).
-  int64_t z = static_cast<int64_t>(now.tv_sec) / 86400;
-  if (static_cast<int64_t>(now.tv_sec) % 86400 < 0) --z;
+  int64_t z = seconds / 86400;
+  if (seconds % 86400 < 0) --z;
   z += 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const int64_t doe = z - era * 146097;

@@ -3,6 +3,8 @@
 // without the C library's time-zone machinery (which takes a lock).
 #pragma once
 
+#include <cstdint>
+
 namespace win {
 
 struct SystemNames {
@@ -24,5 +26,7 @@ struct UtcDate {
 
 // Today's date in UTC. Async-signal-safe.
 UtcDate CurrentUtcDate();
+// The UTC date of a time in seconds since 1970-01-01 (negative before it).
+UtcDate UtcDateFromSeconds(int64_t seconds);
 
 }  // namespace win
