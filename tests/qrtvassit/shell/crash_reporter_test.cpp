@@ -4,11 +4,13 @@
 // <data>/QuorinTool/crashDumps, and open the minidump with lldb.
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -48,9 +50,15 @@ std::vector<std::string> ChildEnvironment() {
   return env;
 }
 
-// Runs the crash child in `mode`; with `traced` under this process as its tracer, which
-// passes every signal on as a debugger that only watches would.
-ChildEnd RunChild(const std::string& mode, bool traced = false) {
+struct ChildOptions {
+  // Under this process as its tracer, which passes every signal on as a debugger that
+  // only watches would.
+  bool traced = false;
+  // Largest file the child may write (0: no limit); a longer write fails.
+  rlim_t file_size_limit = 0;
+};
+
+ChildEnd RunChild(const std::string& mode, ChildOptions options = {}) {
   std::vector<std::string> env_text = ChildEnvironment();
   std::vector<char*> env;
   for (auto& e : env_text) env.push_back(e.data());
@@ -61,7 +69,13 @@ ChildEnd RunChild(const std::string& mode, bool traced = false) {
 
   const pid_t pid = fork();
   if (pid == 0) {
-    if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    if (options.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    if (options.file_size_limit > 0) {
+      // A write past the limit then fails with EFBIG instead of raising SIGXFSZ.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{options.file_size_limit, options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     execve(path.c_str(), argv, env.data());
     _exit(127);
   }
@@ -317,8 +331,23 @@ TEST_F(CrashReporterTest, NothingIsWrittenWithoutTheCrashDumpsFolder) {
 
 TEST_F(CrashReporterTest, NothingIsWrittenUnderATracer) {
   MakeDumpFolder();
-  EXPECT_EQ(RunChild("null-write", /*traced=*/true).signal, SIGSEGV);
+  EXPECT_EQ(RunChild("null-write", {.traced = true}).signal, SIGSEGV);
   EXPECT_EQ(FilesIn(DumpFolder()), std::vector<std::string>{});
+}
+
+TEST_F(CrashReporterTest, MinidumpThatCannotBeWrittenIsRemovedAndTheReportSaysSo) {
+  MakeDumpFolder();
+  const std::string before = UtcDateText(std::time(nullptr));
+  // Room for the report, not for the dump (its stack copy alone is larger).
+  EXPECT_EQ(RunChild("null-write", {.file_size_limit = 8192}).signal, SIGSEGV);
+  const std::string date = DateOfFiles(before);
+  EXPECT_EQ(FilesIn(DumpFolder()), std::vector<std::string>{"DMCrashLog" + date + "_1.txt"});
+  const std::vector<std::string> lines = SplitCrLf(qrtest::ReadFileText(ReportPath(date, 1)));
+  const auto at = std::find(lines.begin(), lines.end(), "A minidump could not be created.");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at - 1), "") << "after the stack trace";
+  EXPECT_NE(std::find(at, lines.end(), "List of loaded modules:"), lines.end())
+      << "the report goes on with the modules";
 }
 
 TEST_F(CrashReporterTest, FrameWithoutSymbolShowsModuleAndAddress) {
