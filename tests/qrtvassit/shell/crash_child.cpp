@@ -1,6 +1,7 @@
 // A program that installs the crash reporter and then crashes the way its first argument
 // names, so the tests can look at what the reporter left behind. Each crash happens in a
 // function of its own, which the report's stack trace must name.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,21 @@ __attribute__((noinline)) int CrashByStackOverflow(int depth) {
   return CrashByStackOverflow(depth + 1) + frame[0];
 }
 
+// Two threads fault at the same moment: one report, written to its end.
+void CrashTwoThreadsAtOnce() {
+  std::atomic<bool> go{false};
+  auto crash = [&go] {
+    while (!go.load()) {
+    }
+    CrashByNullWrite();
+  };
+  std::thread first(crash);
+  std::thread second(crash);
+  go.store(true);
+  first.join();
+  second.join();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +72,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "terminate") == 0) CrashByNoexceptThrow();
   if (std::strcmp(mode, "no-symbols") == 0) FaultWithoutSymbols(g_null_target);
   if (std::strcmp(mode, "stack-overflow") == 0) return CrashByStackOverflow(0);
+  if (std::strcmp(mode, "two-threads") == 0) CrashTwoThreadsAtOnce();
   if (std::strcmp(mode, "worker-null-write") == 0) {
     std::thread worker(CrashByNullWrite);
     worker.join();

@@ -322,6 +322,19 @@ TEST_F(CrashReporterTest, SecondCrashOfTheDayTakesTheNextNumber) {
   }
 }
 
+TEST_F(CrashReporterTest, TwoThreadsCrashingTogetherLeaveOneWholeReport) {
+  MakeDumpFolder();
+  const std::string before = UtcDateText(std::time(nullptr));
+  EXPECT_EQ(RunChild("two-threads").signal, SIGSEGV);
+  const std::string date = DateOfFiles(before);
+  EXPECT_EQ(FilesIn(DumpFolder()), (std::vector<std::string>{"DMCrashDump" + date + "_1.dmp",
+                                                             "DMCrashLog" + date + "_1.txt"}));
+  // The second thread's signal waited for the report instead of ending the process
+  // under it: the report runs to its module list.
+  const Report r = ReadReport(ReportPath(date, 1), DumpPath(date, 1));
+  EXPECT_FALSE(r.module_lines.empty());
+}
+
 TEST_F(CrashReporterTest, NothingIsWrittenWithoutTheCrashDumpsFolder) {
   const std::string data = home_ / ".local/share/QuorinTool";
   ASSERT_TRUE(fs::create_directories(data));
