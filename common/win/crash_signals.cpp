@@ -55,6 +55,17 @@ uintptr_t ContextPc(const ucontext_t* uc) {
 #endif
 }
 
+uintptr_t ContextFramePointer(const ucontext_t* uc) {
+#if defined(__x86_64__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
+#elif defined(__aarch64__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.regs[29]);
+#else
+  (void)uc;
+  return 0;
+#endif
+}
+
 uintptr_t ContextSp(const ucontext_t* uc) {
 #if defined(__x86_64__)
   return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
@@ -79,6 +90,7 @@ void OnFatalSignal(int number, siginfo_t* info, void* context) {
       signal.context = static_cast<const ucontext_t*>(context);
       signal.pc = signal.context ? ContextPc(signal.context) : 0;
       signal.sp = signal.context ? ContextSp(signal.context) : 0;
+      signal.frame_pointer = signal.context ? ContextFramePointer(signal.context) : 0;
       signal.thread_id = self;
       handler(signal);
     }

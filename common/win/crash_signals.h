@@ -21,6 +21,7 @@ struct FatalSignal {
   uintptr_t fault_address = 0; // si_addr: the address that faulted, for memory faults
   uintptr_t pc = 0;            // program counter of the crashing thread
   uintptr_t sp = 0;            // its stack pointer
+  uintptr_t frame_pointer = 0; // its frame pointer register
   pid_t thread_id = 0;
   const ucontext_t* context = nullptr;  // registers of the crashing thread
 };

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/win/crash_signals.h"
+#include "common/win/loaded_modules.h"
+
 namespace win {
 
 struct StackFrame {
@@ -12,12 +15,13 @@ struct StackFrame {
   uintptr_t stack = 0;  // the frame's canonical frame address: the caller's stack pointer before the call
 };
 
-// Call from the fatal-signal handler of the crashing thread. `pc` and `sp` are the
-// program counter and stack pointer of the signal's context. Frame 0 is the faulting
-// frame; the rest are its callers, outermost last. When the unwinder cannot get past the
-// signal frame, the frame-pointer chain from the context serves instead.
-size_t WalkSignalStack(uintptr_t pc, uintptr_t sp, uintptr_t frame_pointer, StackFrame* frames,
-                       size_t capacity);
+// Call from the fatal-signal handler of the crashing thread, with the signal it handles.
+// Frame 0 is the faulting frame; the rest are its callers, outermost last. When the
+// unwinder cannot get past the faulting frame (a call to an address without code, say),
+// the frame-pointer chain from the signal's context serves instead, as far as it returns
+// into the loaded `modules`.
+size_t WalkSignalStack(const FatalSignal& signal, const LoadedModule* modules,
+                       size_t module_count, StackFrame* frames, size_t capacity);
 
 // Makes the unwinder ready (its first use initialises tables) while it is safe to do so.
 void PrepareStackWalk();

@@ -113,12 +113,8 @@ void WriteHeader(PreparedReport& p, LogFile& report, const win::FatalSignal& sig
 
 void WriteStackTrace(PreparedReport& p, LogFile& report, const win::FatalSignal& signal,
                      size_t module_count) {
-  uintptr_t frame_pointer = 0;
-#if defined(__x86_64__)
-  frame_pointer = static_cast<uintptr_t>(signal.context->uc_mcontext.gregs[REG_RBP]);
-#endif
   const size_t frame_count =
-      win::WalkSignalStack(signal.pc, signal.sp, frame_pointer, p.frames, kMaxFrames);
+      win::WalkSignalStack(signal, p.modules, module_count, p.frames, kMaxFrames);
   win::FixedText line(p.line, sizeof p.line);
   win::FixedText symbol(p.symbol, sizeof p.symbol);
   for (size_t i = 0; i < frame_count; ++i) {

@@ -30,6 +30,16 @@ __attribute__((noinline, no_sanitize_undefined)) int CrashByDivision() {
 
 __attribute__((noinline)) void CrashByAbort() { std::abort(); }
 
+using Callback = void (*)();
+Callback volatile g_null_callback = nullptr;
+
+// A call through a null function pointer: the processor faults at address 0, where no
+// module and no unwind information exist.
+__attribute__((noinline)) void CrashByNullCall() {
+  g_null_callback();
+  asm volatile("");  // keeps the call a call (no tail jump)
+}
+
 __attribute__((noinline)) void Throw() { throw std::runtime_error("nobody catches this"); }
 
 __attribute__((noinline)) void CrashByNoexceptThrow() noexcept {
@@ -69,6 +79,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "null-write") == 0) CrashByNullWrite();
   if (std::strcmp(mode, "divide") == 0) return CrashByDivision();
   if (std::strcmp(mode, "abort") == 0) CrashByAbort();
+  if (std::strcmp(mode, "null-call") == 0) CrashByNullCall();
   if (std::strcmp(mode, "terminate") == 0) CrashByNoexceptThrow();
   if (std::strcmp(mode, "no-symbols") == 0) FaultWithoutSymbols(g_null_target);
   if (std::strcmp(mode, "stack-overflow") == 0) return CrashByStackOverflow(0);

@@ -248,16 +248,19 @@ TEST_F(CrashReporterTest, EachKindOfCrashLeavesReportAndDumpAndStillEndsBySignal
     const char* mode;
     int signal;
     const char* function;  // must appear in the stack trace
-    bool faults_in_function;  // the processor faulted in it: it is frame 0 and the fault module
+    int frame;             // at this index, or -1 for anywhere
+    const char* fault_module;  // "exe" for the executable, or the text itself; null: any
   };
   const Case cases[] = {
-      {"null-write", SIGSEGV, "crash_child!(anonymous namespace)::CrashByNullWrite()+0x", true},
-      {"divide", SIGFPE, "crash_child!(anonymous namespace)::CrashByDivision()+0x", true},
-      {"abort", SIGABRT, "crash_child!(anonymous namespace)::CrashByAbort()+0x", false},
-      {"terminate", SIGABRT, "crash_child!(anonymous namespace)::CrashByNoexceptThrow()+0x", false},
-      {"worker-null-write", SIGSEGV, "crash_child!(anonymous namespace)::CrashByNullWrite()+0x", true},
+      {"null-write", SIGSEGV, "crash_child!(anonymous namespace)::CrashByNullWrite()+0x", 0, "exe"},
+      {"divide", SIGFPE, "crash_child!(anonymous namespace)::CrashByDivision()+0x", 0, "exe"},
+      {"abort", SIGABRT, "crash_child!(anonymous namespace)::CrashByAbort()+0x", -1, nullptr},
+      {"terminate", SIGABRT, "crash_child!(anonymous namespace)::CrashByNoexceptThrow()+0x", -1, nullptr},
+      {"worker-null-write", SIGSEGV, "crash_child!(anonymous namespace)::CrashByNullWrite()+0x", 0, "exe"},
       // The handler runs on its alternate stack: the thread's own stack is used up.
-      {"stack-overflow", SIGSEGV, "crash_child!(anonymous namespace)::CrashByStackOverflow(int)+0x", true},
+      {"stack-overflow", SIGSEGV, "crash_child!(anonymous namespace)::CrashByStackOverflow(int)+0x", 0, "exe"},
+      // Address 0 holds no code: frame 0 is "<unknown>!0x0", the caller comes next.
+      {"null-call", SIGSEGV, "crash_child!(anonymous namespace)::CrashByNullCall()+0x", 1, "<unknown>"},
   };
   const std::string exe = fs::canonical(kChild);
   for (const Case& c : cases) {
@@ -277,11 +280,16 @@ TEST_F(CrashReporterTest, EachKindOfCrashLeavesReportAndDumpAndStillEndsBySignal
     char code[16];
     std::snprintf(code, sizeof code, "%x", c.signal);
     EXPECT_EQ(r.lines[2], std::string("**** UNHANDLED EXCEPTION : ") + code);
-    EXPECT_TRUE(HasFrame(r, c.function)) << c.function;
-    if (c.faults_in_function) {
-      EXPECT_EQ(r.lines[0], "This crash appears to have occured in the '" + exe + "' module.");
-      EXPECT_NE(r.frame_lines[0].find(c.function), std::string::npos) << r.frame_lines[0];
-      EXPECT_TRUE(r.lines[3].ends_with("(" + exe + ")")) << r.lines[3];
+    if (c.frame < 0) {
+      EXPECT_TRUE(HasFrame(r, c.function)) << c.function;
+    } else {
+      ASSERT_GT(r.frame_lines.size(), static_cast<size_t>(c.frame));
+      EXPECT_NE(r.frame_lines[c.frame].find(c.function), std::string::npos) << r.frame_lines[c.frame];
+    }
+    if (c.fault_module != nullptr) {
+      const std::string module = std::strcmp(c.fault_module, "exe") == 0 ? exe : c.fault_module;
+      EXPECT_EQ(r.lines[0], "This crash appears to have occured in the '" + module + "' module.");
+      EXPECT_TRUE(r.lines[3].ends_with("(" + module + ")")) << r.lines[3];
     }
     bool executable_listed = false;
     for (const auto& m : r.module_lines) executable_listed = executable_listed || m.ends_with(" " + exe);
