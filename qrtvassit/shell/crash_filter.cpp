@@ -42,7 +42,8 @@ struct PreparedReport {
   win::StackFrame frames[kMaxFrames];
 };
 
-PreparedReport* g_prepared = nullptr;
+// Published before the handlers are installed; read by whichever thread crashes.
+std::atomic<PreparedReport*> g_prepared{nullptr};
 // At most one report per process.
 std::atomic<bool> g_crash_reported{false};
 
@@ -184,7 +185,7 @@ void WriteModuleList(PreparedReport& p, LogFile& report, size_t module_count) {
 }  // namespace
 
 void CrashFilter(const win::FatalSignal& signal) {
-  PreparedReport* prepared = g_prepared;
+  PreparedReport* prepared = g_prepared.load();
   if (prepared == nullptr || signal.context == nullptr) return;
   if (win::IsTracerAttached()) return;  // the debugger shows the crash itself
   if (g_crash_reported.exchange(true)) return;
@@ -206,7 +207,7 @@ void CrashFilter(const win::FatalSignal& signal) {
 }
 
 void InstallCrashFilter() {
-  if (g_prepared == nullptr) {
+  if (g_prepared.load() == nullptr) {
     auto* p = new PreparedReport;
     p->folder = win::RoamingAppDataFolder() + "/QuorinTool/crashDumps";
     p->executable_path = win::ExecutablePath();
@@ -214,7 +215,7 @@ void InstallCrashFilter() {
     p->processor_count = static_cast<int>(std::thread::hardware_concurrency());
     p->open_path.reserve(kPathBytes);
     win::PrepareStackWalk();
-    g_prepared = p;  // lives until the process ends: a crash can come at any moment
+    g_prepared.store(p);  // lives until the process ends: a crash can come at any moment
   }
   win::InstallFatalSignalHandlers(CrashFilter);
 }
