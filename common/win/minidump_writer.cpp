@@ -1,7 +1,6 @@
 #include "common/win/minidump_writer.h"
 
 #include <fcntl.h>
-#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,10 +11,20 @@
 #include <cpuid.h>
 #endif
 
+#include "common/win/detail/minidump_file.h"
 #include "common/win/fixed_text.h"
 
 namespace win {
 namespace {
+
+using minidump::AppendMaps;
+using minidump::AppendMemory;
+using minidump::AppendString;
+using minidump::CopyMemory;
+using minidump::DumpFile;
+using minidump::Fields;
+using minidump::Location;
+using minidump::MapsScanner;
 
 constexpr uint32_t kSignature = 0x504d444d;  // "MDMP"
 constexpr uint32_t kVersion = 0xa793;
@@ -48,191 +57,6 @@ constexpr size_t kMaxStackBytes = 1024 * 1024;
 constexpr size_t kStackBytesWithoutMapping = 32 * 1024;
 constexpr size_t kCodeBytesAroundPc = 256;
 constexpr size_t kMaxModules = 1024;
-constexpr size_t kMaxNameUnits = 1024;
-
-// Little-endian fields written into a byte buffer at fixed offsets.
-class Fields {
- public:
-  Fields(uint8_t* data, size_t size) : data_(data) { std::memset(data, 0, size); }
-  void U8(size_t at, uint8_t v) { data_[at] = v; }
-  void U16(size_t at, uint16_t v) { Put(at, v, 2); }
-  void U32(size_t at, uint32_t v) { Put(at, v, 4); }
-  void U64(size_t at, uint64_t v) { Put(at, v, 8); }
-
- private:
-  void Put(size_t at, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) data_[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  }
-  uint8_t* data_;
-};
-
-struct Location {
-  uint32_t size = 0;
-  uint32_t rva = 0;
-};
-
-// The dump file, written front to back; the header and directory are filled in last.
-class DumpFile {
- public:
-  explicit DumpFile(int fd) : fd_(fd) {}
-  bool ok() const { return ok_; }
-  uint64_t end() const { return end_; }
-  void Skip(size_t size) { end_ += size; }
-
-  Location Append(const void* data, size_t size) {
-    Location where{static_cast<uint32_t>(size), static_cast<uint32_t>(end_)};
-    WriteAt(end_, data, size);
-    end_ += size;
-    if (end_ > UINT32_MAX) ok_ = false;  // every reference in the format is 32-bit
-    return where;
-  }
-
-  void WriteAt(uint64_t offset, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (ok_ && size > 0) {
-      const ssize_t n = pwrite(fd_, p, size, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok_ = false;
-        break;
-      }
-      p += n;
-      offset += static_cast<uint64_t>(n);
-      size -= static_cast<size_t>(n);
-    }
-  }
-
- private:
-  int fd_;
-  uint64_t end_ = 0;
-  bool ok_ = true;
-};
-
-// Copies this process's memory without faulting; the bytes copied (0 when unreadable).
-size_t CopyMemory(void* to, uintptr_t from, size_t size) {
-  iovec local{to, size};
-  iovec remote{reinterpret_cast<void*>(from), size};
-  const ssize_t n = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
-  return n > 0 ? static_cast<size_t>(n) : 0;
-}
-
-// Appends a range of memory; unreadable parts are written as zeros.
-Location AppendMemory(DumpFile& file, uintptr_t start, size_t size, char* scratch,
-                      size_t scratch_size) {
-  Location where{static_cast<uint32_t>(size), static_cast<uint32_t>(file.end())};
-  for (size_t done = 0; done < size && file.ok();) {
-    const size_t n = size - done < scratch_size ? size - done : scratch_size;
-    const size_t copied = CopyMemory(scratch, start + done, n);
-    if (copied < n) std::memset(scratch + copied, 0, n - copied);
-    file.Append(scratch, n);
-    done += n;
-  }
-  return where;
-}
-
-// Reads the first two fields ("start-end") of each line of /proc/self/maps as it streams
-// by, to find the first mapping that ends above an address: the one holding it or, for a
-// stack pointer that ran past the end of its stack, the stack just above it.
-class MapsScanner {
- public:
-  explicit MapsScanner(uintptr_t wanted) : wanted_(wanted) {}
-  void Feed(const char* text, size_t size) {
-    for (size_t i = 0; i < size; ++i) Take(text[i]);
-  }
-  bool found() const { return found_; }
-  uintptr_t found_end() const { return found_end_; }
-
- private:
-  static int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  }
-  void Take(char c) {
-    if (c == '\n') {
-      field_ = 0;
-      start_ = end_ = 0;
-      return;
-    }
-    if (field_ == 0) {
-      if (c == '-') field_ = 1;
-      else if (HexValue(c) >= 0) start_ = start_ * 16 + static_cast<uintptr_t>(HexValue(c));
-    } else if (field_ == 1) {
-      if (HexValue(c) >= 0) {
-        end_ = end_ * 16 + static_cast<uintptr_t>(HexValue(c));
-      } else {
-        field_ = 2;
-        if (!found_ && wanted_ < end_) {
-          found_ = true;
-          found_end_ = end_;
-        }
-      }
-    }
-  }
-
-  uintptr_t wanted_;
-  int field_ = 0;
-  uintptr_t start_ = 0;
-  uintptr_t end_ = 0;
-  bool found_ = false;
-  uintptr_t found_end_ = 0;
-};
-
-Location AppendMaps(DumpFile& file, MapsScanner& scanner, char* scratch, size_t scratch_size) {
-  Location where{0, static_cast<uint32_t>(file.end())};
-  int fd;
-  do {
-    fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return where;
-  for (;;) {
-    const ssize_t n = read(fd, scratch, scratch_size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    scanner.Feed(scratch, static_cast<size_t>(n));
-    file.Append(scratch, static_cast<size_t>(n));
-    where.size += static_cast<uint32_t>(n);
-  }
-  close(fd);
-  return where;
-}
-
-// A length-prefixed UTF-16 string with a terminator, the format's form of text.
-uint32_t AppendString(DumpFile& file, const char* utf8, char* scratch, size_t scratch_size) {
-  auto* units = reinterpret_cast<uint8_t*>(scratch) + 4;
-  const size_t max_units = (scratch_size - 6) / 2 < kMaxNameUnits ? (scratch_size - 6) / 2 : kMaxNameUnits;
-  size_t count = 0;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8 ? utf8 : "");
-  while (*s != 0 && count + 2 <= max_units) {
-    uint32_t c = *s++;
-    int more = 0;
-    if (c >= 0xF0) { c &= 0x07; more = 3; }
-    else if (c >= 0xE0) { c &= 0x0F; more = 2; }
-    else if (c >= 0xC0) { c &= 0x1F; more = 1; }
-    else if (c >= 0x80) { c = 0xFFFD; }
-    for (; more > 0; --more) {
-      if ((*s & 0xC0) != 0x80) { c = 0xFFFD; break; }
-      c = (c << 6) | (*s++ & 0x3F);
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      const uint16_t high = static_cast<uint16_t>(0xD800 + (c >> 10));
-      const uint16_t low = static_cast<uint16_t>(0xDC00 + (c & 0x3FF));
-      units[2 * count] = static_cast<uint8_t>(high);
-      units[2 * count + 1] = static_cast<uint8_t>(high >> 8);
-      units[2 * count + 2] = static_cast<uint8_t>(low);
-      units[2 * count + 3] = static_cast<uint8_t>(low >> 8);
-      count += 2;
-    } else {
-      units[2 * count] = static_cast<uint8_t>(c);
-      units[2 * count + 1] = static_cast<uint8_t>(c >> 8);
-      ++count;
-    }
-  }
-  units[2 * count] = units[2 * count + 1] = 0;
-  Fields(reinterpret_cast<uint8_t*>(scratch), 4).U32(0, static_cast<uint32_t>(count * 2));
-  return file.Append(scratch, 4 + count * 2 + 2).rva;
-}
 
 // The register context in the format's AMD64 layout (the one debuggers read for x86-64).
 void FillContext(uint8_t* out, const ucontext_t* uc) {
@@ -300,6 +124,165 @@ void FillSystemInfo(uint8_t* out, const MinidumpInput& input, uint32_t csd_rva) 
 #endif
 }
 
+// A range of this process's memory saved in the dump.
+struct MemoryRange {
+  uint64_t start = 0;
+  Location at;
+};
+
+// The crashing thread's stack, from just below its stack pointer to the top of its
+// mapping (at most kMaxStackBytes).
+MemoryRange AppendStack(DumpFile& file, const FatalSignal& signal, const MapsScanner& scanner,
+                        const MinidumpInput& input) {
+  MemoryRange stack;
+  stack.start = signal.sp - kRedZone;
+  size_t size = kStackBytesWithoutMapping;
+  if (scanner.found() && scanner.found_end() > stack.start) {
+    size = scanner.found_end() - stack.start;
+    if (size > kMaxStackBytes) size = kMaxStackBytes;
+  }
+  stack.at = AppendMemory(file, stack.start, size, input.scratch, input.scratch_size);
+  return stack;
+}
+
+// The code around the faulting instruction, when it is readable (a jump to a bad
+// address leaves none: then the range is empty).
+MemoryRange AppendCodeAroundPc(DumpFile& file, const FatalSignal& signal,
+                               const MinidumpInput& input) {
+  MemoryRange code;
+  code.start = signal.pc > kCodeBytesAroundPc / 2 ? signal.pc - kCodeBytesAroundPc / 2 : 0;
+  uint8_t probe[1];
+  if (CopyMemory(probe, signal.pc, 1) == 1 && CopyMemory(probe, code.start, 1) == 1 &&
+      CopyMemory(probe, code.start + kCodeBytesAroundPc - 1, 1) == 1) {
+    code.at = AppendMemory(file, code.start, kCodeBytesAroundPc, input.scratch, input.scratch_size);
+  }
+  return code;
+}
+
+Location AppendSystemInfo(DumpFile& file, const MinidumpInput& input) {
+  // The kernel's full name, in the place of a service-pack text.
+  char full_name[sizeof(SystemNames::system) + sizeof(SystemNames::release) +
+                 sizeof(SystemNames::version) + 4];
+  FixedText name(full_name, sizeof full_name);
+  if (input.system) {
+    name.Add(input.system->system).AddChar(' ').Add(input.system->release);
+    name.AddChar(' ').Add(input.system->version);
+  }
+  const uint32_t csd_rva = AppendString(file, full_name, input.scratch, input.scratch_size);
+  uint8_t system_info[kSystemInfoSize];
+  FillSystemInfo(system_info, input, csd_rva);
+  return file.Append(system_info, sizeof system_info);
+}
+
+// Names and build-ids first, then the list that points at them.
+Location AppendModuleList(DumpFile& file, const MinidumpInput& input) {
+  const size_t count = input.module_count < kMaxModules ? input.module_count : kMaxModules;
+  uint32_t name_rva[kMaxModules];
+  Location cv_at[kMaxModules];
+  for (size_t i = 0; i < count; ++i) {
+    const LoadedModule& m = input.modules[i];
+    name_rva[i] = AppendString(file, m.path, input.scratch, input.scratch_size);
+    cv_at[i] = Location{};
+    if (m.build_id_size > 0) {
+      uint8_t record[4 + sizeof m.build_id];
+      Fields(record, 4).U32(0, kCodeViewBuildId);
+      std::memcpy(record + 4, m.build_id, m.build_id_size);
+      cv_at[i] = file.Append(record, 4 + m.build_id_size);
+    }
+  }
+  uint8_t count_field[4];
+  Fields(count_field, 4).U32(0, static_cast<uint32_t>(count));
+  Location list = file.Append(count_field, 4);
+  for (size_t i = 0; i < count; ++i) {
+    const LoadedModule& m = input.modules[i];
+    uint8_t entry[kModuleSize];
+    Fields f(entry, sizeof entry);
+    f.U64(0, m.base);
+    f.U32(8, static_cast<uint32_t>(m.end - m.base));
+    f.U32(20, name_rva[i]);
+    f.U32(76, cv_at[i].size);
+    f.U32(80, cv_at[i].rva);
+    file.Append(entry, sizeof entry);
+  }
+  list.size = static_cast<uint32_t>(4 + count * kModuleSize);
+  return list;
+}
+
+// The crashing thread with its stack. (The other threads' registers could only be read
+// by a tracer from outside the process.)
+Location AppendThreadList(DumpFile& file, const FatalSignal& signal, const MemoryRange& stack,
+                          Location context) {
+  uint8_t list[4 + kThreadSize];
+  Fields f(list, sizeof list);
+  f.U32(0, 1);
+  f.U32(4, static_cast<uint32_t>(signal.thread_id));
+  f.U64(4 + 24, stack.start);
+  f.U32(4 + 32, stack.at.size);
+  f.U32(4 + 36, stack.at.rva);
+  f.U32(4 + 40, context.size);
+  f.U32(4 + 44, context.rva);
+  return file.Append(list, sizeof list);
+}
+
+Location AppendMemoryList(DumpFile& file, const MemoryRange& stack, const MemoryRange& code) {
+  uint8_t list[4 + 2 * kMemoryDescriptorSize];
+  Fields f(list, sizeof list);
+  const uint32_t count = code.at.size > 0 ? 2 : 1;
+  f.U32(0, count);
+  f.U64(4, stack.start);
+  f.U32(12, stack.at.size);
+  f.U32(16, stack.at.rva);
+  f.U64(20, code.start);
+  f.U32(28, code.at.size);
+  f.U32(32, code.at.rva);
+  return file.Append(list, 4 + count * kMemoryDescriptorSize);
+}
+
+// The signal number as the exception code, si_code as its flags and the faulting
+// address, as Linux minidumps record a signal.
+Location AppendException(DumpFile& file, const FatalSignal& signal, Location context) {
+  uint8_t exception[kExceptionStreamSize];
+  Fields f(exception, sizeof exception);
+  f.U32(0, static_cast<uint32_t>(signal.thread_id));
+  f.U32(8, static_cast<uint32_t>(signal.number));
+  f.U32(12, static_cast<uint32_t>(signal.code));
+  f.U64(24, signal.fault_address);
+  f.U32(160, context.size);
+  f.U32(164, context.rva);
+  return file.Append(exception, sizeof exception);
+}
+
+Location AppendMiscInfo(DumpFile& file) {
+  uint8_t misc[kMiscInfoSize];
+  Fields f(misc, sizeof misc);
+  f.U32(0, kMiscInfoSize);
+  f.U32(4, kMiscProcessId);
+  f.U32(8, static_cast<uint32_t>(getpid()));
+  return file.Append(misc, sizeof misc);
+}
+
+struct Stream {
+  uint32_t type;
+  Location at;
+};
+
+void WriteHeaderAndDirectory(DumpFile& file, const Stream (&streams)[kStreamCount]) {
+  uint8_t head[kHeaderSize + kStreamCount * kDirectoryEntrySize];
+  Fields f(head, sizeof head);
+  f.U32(0, kSignature);
+  f.U32(4, kVersion);
+  f.U32(8, kStreamCount);
+  f.U32(12, kHeaderSize);
+  f.U32(20, static_cast<uint32_t>(time(nullptr)));
+  for (size_t i = 0; i < kStreamCount; ++i) {
+    const size_t at = kHeaderSize + i * kDirectoryEntrySize;
+    f.U32(at, streams[i].type);
+    f.U32(at + 4, streams[i].at.size);
+    f.U32(at + 8, streams[i].at.rva);
+  }
+  file.WriteAt(0, head, sizeof head);
+}
+
 }  // namespace
 
 bool WriteMinidumpFile(const char* path, const MinidumpInput& input) {
@@ -314,159 +297,27 @@ bool WriteMinidumpFile(const char* path, const MinidumpInput& input) {
   if (fd < 0) return false;
 
   const FatalSignal& signal = *input.signal;
-  char* scratch = input.scratch;
-  const size_t scratch_size = input.scratch_size;
   DumpFile file(fd);
   file.Skip(kHeaderSize + kStreamCount * kDirectoryEntrySize);
 
   uint8_t context[kContextSize];
   FillContext(context, signal.context);
   const Location context_at = file.Append(context, sizeof context);
-
   MapsScanner scanner(signal.sp);
-  const Location maps_at = AppendMaps(file, scanner, scratch, scratch_size);
+  const Location maps_at = AppendMaps(file, scanner, input.scratch, input.scratch_size);
+  const MemoryRange stack = AppendStack(file, signal, scanner, input);
+  const MemoryRange code = AppendCodeAroundPc(file, signal, input);
 
-  const uintptr_t stack_start = signal.sp - kRedZone;
-  size_t stack_size = kStackBytesWithoutMapping;
-  if (scanner.found() && scanner.found_end() > stack_start) {
-    stack_size = scanner.found_end() - stack_start;
-    if (stack_size > kMaxStackBytes) stack_size = kMaxStackBytes;
-  }
-  const Location stack_at = AppendMemory(file, stack_start, stack_size, scratch, scratch_size);
-
-  // The code around the faulting instruction, when it is readable (a jump to a bad
-  // address leaves none).
-  const uintptr_t code_start = signal.pc > kCodeBytesAroundPc / 2 ? signal.pc - kCodeBytesAroundPc / 2 : 0;
-  uint8_t code_probe[1];
-  const bool have_code = CopyMemory(code_probe, signal.pc, 1) == 1 &&
-                         CopyMemory(code_probe, code_start, 1) == 1 &&
-                         CopyMemory(code_probe, code_start + kCodeBytesAroundPc - 1, 1) == 1;
-  Location code_at;
-  if (have_code) code_at = AppendMemory(file, code_start, kCodeBytesAroundPc, scratch, scratch_size);
-
-  // The kernel's full name, in the place of a service-pack text.
-  char full_name[sizeof(SystemNames::system) + sizeof(SystemNames::release) + sizeof(SystemNames::version) + 4];
-  FixedText name_text(full_name, sizeof full_name);
-  if (input.system) {
-    name_text.Add(input.system->system).AddChar(' ').Add(input.system->release).AddChar(' ').Add(input.system->version);
-  }
-  const uint32_t csd_rva = AppendString(file, full_name, scratch, scratch_size);
-
-  const size_t module_count = input.module_count < kMaxModules ? input.module_count : kMaxModules;
-  uint32_t name_rva[kMaxModules];
-  Location cv_at[kMaxModules];
-  for (size_t i = 0; i < module_count; ++i) {
-    const LoadedModule& m = input.modules[i];
-    name_rva[i] = AppendString(file, m.path, scratch, scratch_size);
-    cv_at[i] = Location{};
-    if (m.build_id_size > 0) {
-      uint8_t record[4 + sizeof m.build_id];
-      Fields(record, 4).U32(0, kCodeViewBuildId);
-      std::memcpy(record + 4, m.build_id, m.build_id_size);
-      cv_at[i] = file.Append(record, 4 + m.build_id_size);
-    }
-  }
-
-  // Thread list: the crashing thread with its stack. (The other threads' registers can
-  // only be read by a tracer from outside the process.)
-  uint8_t thread_list[4 + kThreadSize];
-  {
-    Fields f(thread_list, sizeof thread_list);
-    f.U32(0, 1);
-    f.U32(4, static_cast<uint32_t>(signal.thread_id));
-    f.U64(4 + 16, 0);
-    f.U64(4 + 24, stack_start);
-    f.U32(4 + 32, stack_at.size);
-    f.U32(4 + 36, stack_at.rva);
-    f.U32(4 + 40, context_at.size);
-    f.U32(4 + 44, context_at.rva);
-  }
-  const Location threads_at = file.Append(thread_list, sizeof thread_list);
-
-  uint8_t count_field[4];
-  Fields(count_field, 4).U32(0, static_cast<uint32_t>(module_count));
-  Location modules_at = file.Append(count_field, 4);
-  for (size_t i = 0; i < module_count; ++i) {
-    const LoadedModule& m = input.modules[i];
-    uint8_t entry[kModuleSize];
-    Fields f(entry, sizeof entry);
-    f.U64(0, m.base);
-    f.U32(8, static_cast<uint32_t>(m.end - m.base));
-    f.U32(20, name_rva[i]);
-    f.U32(76, cv_at[i].size);
-    f.U32(80, cv_at[i].rva);
-    file.Append(entry, sizeof entry);
-  }
-  modules_at.size = static_cast<uint32_t>(4 + module_count * kModuleSize);
-
-  uint8_t memory_list[4 + 2 * kMemoryDescriptorSize];
-  {
-    Fields f(memory_list, sizeof memory_list);
-    f.U32(0, have_code ? 2 : 1);
-    f.U64(4, stack_start);
-    f.U32(12, stack_at.size);
-    f.U32(16, stack_at.rva);
-    if (have_code) {
-      f.U64(20, code_start);
-      f.U32(28, code_at.size);
-      f.U32(32, code_at.rva);
-    }
-  }
-  const Location memory_at =
-      file.Append(memory_list, 4 + (have_code ? 2 : 1) * kMemoryDescriptorSize);
-
-  // The exception: the signal number as its code, si_code as its flags and the
-  // faulting address, as Linux minidumps record a signal.
-  uint8_t exception[kExceptionStreamSize];
-  {
-    Fields f(exception, sizeof exception);
-    f.U32(0, static_cast<uint32_t>(signal.thread_id));
-    f.U32(8, static_cast<uint32_t>(signal.number));
-    f.U32(12, static_cast<uint32_t>(signal.code));
-    f.U64(24, signal.fault_address);
-    f.U32(160, context_at.size);
-    f.U32(164, context_at.rva);
-  }
-  const Location exception_at = file.Append(exception, sizeof exception);
-
-  uint8_t system_info[kSystemInfoSize];
-  FillSystemInfo(system_info, input, csd_rva);
-  const Location system_at = file.Append(system_info, sizeof system_info);
-
-  uint8_t misc[kMiscInfoSize];
-  {
-    Fields f(misc, sizeof misc);
-    f.U32(0, kMiscInfoSize);
-    f.U32(4, kMiscProcessId);
-    f.U32(8, static_cast<uint32_t>(getpid()));
-  }
-  const Location misc_at = file.Append(misc, sizeof misc);
-
-  const struct {
-    uint32_t type;
-    Location at;
-  } streams[kStreamCount] = {
-      {kThreadListStream, threads_at}, {kModuleListStream, modules_at},
-      {kMemoryListStream, memory_at},  {kExceptionStream, exception_at},
-      {kSystemInfoStream, system_at},  {kMiscInfoStream, misc_at},
+  const Stream streams[kStreamCount] = {
+      {kThreadListStream, AppendThreadList(file, signal, stack, context_at)},
+      {kModuleListStream, AppendModuleList(file, input)},
+      {kMemoryListStream, AppendMemoryList(file, stack, code)},
+      {kExceptionStream, AppendException(file, signal, context_at)},
+      {kSystemInfoStream, AppendSystemInfo(file, input)},
+      {kMiscInfoStream, AppendMiscInfo(file)},
       {kLinuxMapsStream, maps_at},
   };
-  uint8_t head[kHeaderSize + kStreamCount * kDirectoryEntrySize];
-  {
-    Fields f(head, sizeof head);
-    f.U32(0, kSignature);
-    f.U32(4, kVersion);
-    f.U32(8, kStreamCount);
-    f.U32(12, kHeaderSize);
-    f.U32(20, static_cast<uint32_t>(time(nullptr)));
-    for (size_t i = 0; i < kStreamCount; ++i) {
-      const size_t at = kHeaderSize + i * kDirectoryEntrySize;
-      f.U32(at, streams[i].type);
-      f.U32(at + 4, streams[i].at.size);
-      f.U32(at + 8, streams[i].at.rva);
-    }
-  }
-  file.WriteAt(0, head, sizeof head);
+  WriteHeaderAndDirectory(file, streams);
 
   const bool ok = file.ok();
   close(fd);
