@@ -46,4 +46,10 @@ bool LogFile::Flush() { return file_.Flush(); }
 
 void LogFile::Close() { file_.Close(); }
 
+bool LogFile::OpenUtf8(const std::string& path, uint32_t access, uint32_t disposition) {
+  file_ = win::File::Open(path, access & kRead, access & kWrite,
+                          static_cast<win::File::Disposition>(disposition));
+  return file_.IsOpen();
+}
+
 }  // namespace qrba

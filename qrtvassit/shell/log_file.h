@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/win/file.h"
 
@@ -38,6 +39,9 @@ class LogFile {
   bool WriteNarrow(const char* text);
   bool Flush();
   void Close();
+  // Opens a UTF-8 path as it stands; with a path whose capacity is reserved ahead, opening
+  // allocates nothing (the crash reporter opens its report inside a signal handler).
+  bool OpenUtf8(const std::string& path, uint32_t access, uint32_t disposition);
 
   bool IsOpen() const { return file_.IsOpen(); }
   uint64_t BytesWritten() const { return bytes_written_; }
