@@ -14,9 +14,11 @@
 #include "common/win/profile.h"
 #include "common/win/tick.h"
 #include "qrtvassit/shell/run_mode.h"
+#include "qrtvassit/shell/display_settings.h"
 #include "qrtvassit/shell/settings_store.h"
 #include "qrtvassit/windows/barrage_messages.h"
 #include "qrtvassit/windows/gift_fix.h"
+#include "qrtvassit/windows/opacity.h"
 
 namespace qrba {
 namespace {
@@ -39,8 +41,8 @@ CBarrage::CBarrage() : dui::SHostWnd(QStringLiteral("LAYOUT:XML_BARRAGE")) {
   SetAcceptedFromOtherProcesses({msg::kShowOrHide, msg::kSettingsChanged,
                                  msg::kThanksSettingChanged, msg::kReserved7024,
                                  msg::kCoStreamingFailed, msg::kCoStreamingSucceeded});
-  WriteMissingDisplayDefaults();
-  display_ = ReadDisplaySettings();
+  WriteBarrageWindowDefaults();
+  opacity_ = ReadBarrageDisplaySettings().opacity;
   core_ = BarrageCoreLink::Create(*this, IsStandaloneMode());
   if (auto* app = dui::SApplication::Instance()) app->AddMessageFilter(this);
 }
@@ -151,7 +153,7 @@ void CBarrage::OnInitDialog() {
   if (core_) core_->Start(GetHwnd());
   SetToolWindow(true);
   PlaceBesideBroadcaster();
-  ApplyOpacity(StartupAlpha(display_.opacity));
+  ApplyOpacity(StartupAlpha(opacity_));
   AddTrayIcon();
   SetTimer(timer::kKeepTopmost, 1000);
   SetTimer(timer::kClickThrough, 100);
@@ -211,9 +213,9 @@ void CBarrage::AppendWelcome() {
 
 // Message 3033: the opacity is the window's; font size and colour are the core's copies.
 void CBarrage::OnSettingsChanged() {
-  const int opacity = ReadOpacityPercent(0);
-  if (opacity != display_.opacity) {
-    display_.opacity = opacity;
+  const int opacity = ReadBarrageDisplaySettings().opacity;
+  if (opacity != opacity_) {
+    opacity_ = opacity;
     ApplyOpacity(ChangedAlpha(opacity));
   }
 }

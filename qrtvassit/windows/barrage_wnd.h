@@ -15,7 +15,6 @@
 #include "common/dui/message_filter.h"
 #include "common/dui/tray_icon.h"
 #include "qrtvassit/windows/barrage_core_link.h"
-#include "qrtvassit/windows/display_settings.h"
 
 namespace dui {
 class SChatEdit;
@@ -85,7 +84,7 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private Barra
   std::unique_ptr<BarrageCoreLink> core_;
   std::shared_ptr<CGiftFix> gift_adapter_;
   dui::STrayIcon tray_;
-  DisplaySettings display_;
+  int opacity_ = 100;  // the copy of "TransBack" the alpha was last set from
   bool locked_ = false;
   bool initialised_ = false;
   bool closing_ = false;

@@ -1,11 +1,10 @@
 #include "qrtvassit/windows/dm_setting_wnd.h"
 
-#include <algorithm>
-
 #include "common/controls/color_button.h"
 #include "common/dui/combo_box.h"
 #include "common/dui/slider.h"
 #include "common/win/profile.h"
+#include "qrtvassit/shell/display_settings.h"
 #include "qrtvassit/shell/settings_store.h"
 #include "qrtvassit/windows/barrage_messages.h"
 
@@ -15,14 +14,6 @@ namespace {
 constexpr char kBarrageWindowTitle[] = "barrageWindow";
 
 win::HWND FindBarrageWindow() { return win::FindWindow(std::nullopt, kBarrageWindowTitle); }
-
-int ReadInt(const char* key, uint32_t default_value) {
-  return static_cast<int>(win::ReadProfileInt(SettingsFile(), kSettingsSection, key, default_value));
-}
-
-std::string ReadText(const char* key, const std::string& default_value) {
-  return win::ReadProfileString(SettingsFile(), kSettingsSection, key, default_value);
-}
 
 void WriteText(const char* key, const QString& value) {
   win::WriteProfileString(SettingsFile(), kSettingsSection, key, value.toStdString());
@@ -65,41 +56,25 @@ void CDMSetingWnd::OnInitDialog() {
   preview_ = FindChildByName(QStringLiteral("edit_preview"));
   colour_changed_ = false;
 
-  const int font_size = ReadInt(key::kFrontSize, 0);
+  // A missing colour or opacity is written with its default first, so the dialog shows
+  // what the barrage window uses.
+  WriteSettingsDialogDefaults();
+  const BarrageDisplaySettings settings = ReadBarrageDisplaySettings();
   if (font_size_) {
-    const int item = font_size_->FindStringExact(QString::number(font_size));
+    const int item = font_size_->FindStringExact(QString::number(settings.font_size));
     if (item >= 0) font_size_->SetCurSel(item);  // otherwise the layout's selection stays
   }
-
-  const std::string colour = ReadText(key::kFrontColor, "");
-  if (colour_button_) {
-    if (colour.empty()) {
-      colour_button_->SetAttribute(QStringLiteral("btncolor"), QString::fromLatin1(kDefaultFrontColor));
-      win::WriteProfileString(SettingsFile(), kSettingsSection, key::kFrontColor, kDefaultFrontColor);
-    } else {
-      colour_button_->SetAttribute(QStringLiteral("btncolor"), QString::fromStdString(colour));
-    }
-  }
-
+  const QString colour = QString::fromStdString(settings.font_color);
+  if (colour_button_) colour_button_->SetAttribute(QStringLiteral("btncolor"), colour);
   if (slider_ && slider_label_) {
-    const int stored = ReadInt(key::kTransBack, static_cast<uint32_t>(-1));
-    if (stored == -1) {
-      slider_->SetValue(100);
-      slider_label_->SetWindowText(QStringLiteral("100"));
-      win::WriteProfileInt(SettingsFile(), kSettingsSection, key::kTransBack, 100);
-    } else {
-      // A hand-edited value outside 0-100 shows as the slider's end it is clamped to.
-      const int value = std::clamp(stored, 0, 100);
-      slider_->SetValue(value);
-      slider_label_->SetWindowText(QString::number(value));
-    }
+    slider_->SetValue(settings.opacity);
+    slider_label_->SetWindowText(QString::number(settings.opacity));
   }
-
   if (preview_) {
-    preview_->SetAttribute(QStringLiteral("colorText"), QString::fromStdString(ReadText(key::kFrontColor, "")));
-    preview_->SetAttribute(QStringLiteral("font"), QStringLiteral("size:%1").arg(ReadInt(key::kFrontSize, 0)));
+    preview_->SetAttribute(QStringLiteral("colorText"), colour);
+    preview_->SetAttribute(QStringLiteral("font"), QStringLiteral("size:%1").arg(settings.font_size));
     preview_->SetWindowText(QStringLiteral("  弹幕君飘过~"));
-    SetPreviewAlpha(std::clamp(ReadInt(key::kTransBack, 100), 0, 100));
+    SetPreviewAlpha(settings.opacity);
   }
 }
 
@@ -129,7 +104,7 @@ bool CDMSetingWnd::OnEvent(dui::SEvent& event) {
 
 void CDMSetingWnd::ChooseColour() {
   // The dialog opens on the stored colour.
-  const QColor initial(QString::fromStdString(ReadText(key::kFrontColor, kDefaultFrontColor)));
+  const QColor initial(QString::fromStdString(ReadBarrageDisplaySettings().font_color));
   const std::optional<QColor> chosen = dui::ChooseColor(this, initial, CustomColours());
   if (!chosen) return;
   picked_ = *chosen;

@@ -4,8 +4,8 @@
 
 #include "common/controls/edit2.h"
 #include "common/dui/app.h"
+#include "common/net/platform_api.h"
 #include "qrtvassit/shell/run_mode.h"
-#include "qrtvassit/windows/room_lookup.h"
 
 namespace qrba {
 namespace {
@@ -85,10 +85,12 @@ bool Clogin::PreTranslateMessage(const dui::Msg& msg) {
 
 void Clogin::Login() {
   if (!edit_room_ || closed_) return;
-  const std::optional<int32_t> cid = LookUpRoomNumber(edit_room_->GetWindowText().toStdString());
-  if (!cid) return;  // no answer, or not a lookup the platform made: nothing shown
-  SetLoginRoomNumber(*cid);
-  PostMessage(kMsgLoginResult, *cid != 0 ? 0 : 1, 0);
+  const std::optional<int32_t> cid = net::GetCidByRoomNumber(edit_room_->GetWindowText().toStdString());
+  if (!cid) return;  // no verdict: nothing shown, the streamer can try again
+  // A negative channel id names no room either.
+  const int32_t room = std::max<int32_t>(*cid, 0);
+  SetLoginRoomNumber(room);
+  PostMessage(kMsgLoginResult, room != 0 ? 0 : 1, 0);
 }
 
 void Clogin::OnLoginResult(bool found) {

@@ -1,60 +1,35 @@
-// The windows' own rules that need no window: the login's answer reading and the
-// opacity formulas with the read clamp.
+// The barrage window's opacity rules that need no window: the alpha formulas over the
+// opacity as the settings read it.
 #include <gtest/gtest.h>
 
 #include "common/win/profile.h"
 #include "qrtvassit/shell/settings_store.h"
-#include "qrtvassit/windows/display_settings.h"
-#include "qrtvassit/windows/room_lookup.h"
+#include "qrtvassit/shell/display_settings.h"
+#include "qrtvassit/windows/opacity.h"
 #include "support/test_env.h"
 
 namespace {
-
-TEST(RoomLookupTest, AnswersGiveTheCidOnlyForStatusOne) {
-  const struct {
-    const char* name;
-    const char* body;
-    std::optional<int32_t> cid;
-  } cases[] = {
-      {"text status and data", R"({"status":"1","data":"123"})", 123},
-      {"number status and data", R"({"status":1,"data":456})", 456},
-      {"leading digits of data", R"({"status":"1","data":"77abc"})", 77},
-      {"data without digits", R"({"status":"1","data":"abc"})", 0},
-      {"data null", R"({"status":"1","data":null})", 0},
-      {"signed data is no room", R"({"status":"1","data":"-5"})", 0},
-      {"status 0", R"({"status":"0","data":"123"})", std::nullopt},
-      {"status 1.5", R"({"status":"1.5","data":"123"})", std::nullopt},
-      {"status array", R"({"status":["1"],"data":"123"})", std::nullopt},
-      {"data object", R"({"status":"1","data":{"cid":"123"}})", std::nullopt},
-      {"not JSON", "<html>busy</html>", std::nullopt},
-      {"empty", "", std::nullopt},
-      {"array root", R"([1,2])", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(qrba::ParseRoomLookupAnswer(c.body), c.cid) << c.name;
-}
-
-TEST(RoomLookupTest, UrlCarriesTheTypedTextEncoded) {
-  EXPECT_EQ(qrba::RoomLookupUrl("127.0.0.1:18080", "666666"),
-            u"http://127.0.0.1:18080/channels/getCidbyRoomNumber?room_number=666666");
-  EXPECT_EQ(qrba::RoomLookupUrl("h", ""), u"http://h/channels/getCidbyRoomNumber?room_number=");
-  EXPECT_EQ(qrba::RoomLookupUrl("h", "1&x=2"), u"http://h/channels/getCidbyRoomNumber?room_number=1%26x%3D2");
-}
 
 TEST(DisplaySettingsTest, OpacityIsReadAsAPercentAndGivesTheStartAndChangeAlphas) {
   qrtest::ScopedHome home;
   qrba::InitSettingsFile(home / "data", qrba::kSettingsFileName);
   const struct {
-    const char* stored;  // nullptr: key missing
+    const char* stored;  // nullptr: the key is missing
     int percent;
     int start_alpha;
     int changed_alpha;
   } cases[] = {
       {"100", 100, 223, 213}, {"0", 0, 70, 60},     {"30", 30, 115, 105},
       {"50", 50, 146, 136},   {"150", 100, 223, 213}, {"-20", 0, 70, 60},
+      {nullptr, 100, 223, 213},
   };
   for (const auto& c : cases) {
-    win::WriteProfileString(qrba::SettingsFile(), qrba::kSettingsSection, qrba::key::kTransBack, c.stored);
-    const int percent = qrba::ReadDisplaySettings().opacity;
+    if (c.stored) {
+      win::WriteProfileString(qrba::SettingsFile(), qrba::kSettingsSection, qrba::key::kTransBack, c.stored);
+    } else {
+      qrtest::WriteFileText(qrba::SettingsFile(), "[QrbaCfg]\n");
+    }
+    const int percent = qrba::ReadBarrageDisplaySettings().opacity;
     EXPECT_EQ(percent, c.percent) << c.stored;
     EXPECT_EQ(qrba::StartupAlpha(percent), c.start_alpha) << c.stored;
     EXPECT_EQ(qrba::ChangedAlpha(percent), c.changed_alpha) << c.stored;
@@ -69,7 +44,7 @@ TEST(DisplaySettingsTest, FirstStartWritesTheDefaultsAndKeepsStoredValues) {
     return win::ReadProfileString(file, qrba::kSettingsSection, key, "<missing>");
   };
   win::WriteProfileString(file, qrba::kSettingsSection, qrba::key::kFrontSize, "0");
-  qrba::WriteMissingDisplayDefaults();
+  qrba::WriteBarrageWindowDefaults();
   EXPECT_EQ(value(qrba::key::kFrontSize), "12");
   EXPECT_EQ(value(qrba::key::kTransBack), "100");
   EXPECT_EQ(value(qrba::key::kFrontColor), "#fdfdfd");
@@ -77,7 +52,7 @@ TEST(DisplaySettingsTest, FirstStartWritesTheDefaultsAndKeepsStoredValues) {
   win::WriteProfileString(file, qrba::kSettingsSection, qrba::key::kFrontSize, "20");
   win::WriteProfileString(file, qrba::kSettingsSection, qrba::key::kTransBack, "0");
   win::WriteProfileString(file, qrba::kSettingsSection, qrba::key::kFrontColor, "#00ff00");
-  qrba::WriteMissingDisplayDefaults();
+  qrba::WriteBarrageWindowDefaults();
   EXPECT_EQ(value(qrba::key::kFrontSize), "20");
   EXPECT_EQ(value(qrba::key::kTransBack), "0");
   EXPECT_EQ(value(qrba::key::kFrontColor), "#00ff00");
