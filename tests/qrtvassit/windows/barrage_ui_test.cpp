@@ -128,6 +128,23 @@ TEST_F(BarrageWindowTest, RedFrameAlongTheEdgesAndThePkPaneHidesAndShows) {
   EXPECT_FALSE(barrage().FindChildByName(QStringLiteral("text_curscore"))->IsVisibleSelf());
 }
 
+// The push worker's system notice (1325): only wParam 2 shows a line.
+TEST_F(BarrageWindowTest, SystemNoticeShowsOnlyWithWParamTwo) {
+#ifndef QR_WITH_BARRAGE_CORE
+  GTEST_SKIP() << "the chat core is not part of this build";
+#endif
+  ASSERT_NE(chat_, nullptr);
+  const char* notice = "成功连接直播间";
+  const int before = chat_->GetParagraphCount();
+  for (win::WPARAM other : {0u, 1u, 3u}) {
+    barrage().SendMessage(1325, other, reinterpret_cast<win::LPARAM>(notice));
+    EXPECT_EQ(chat_->GetParagraphCount(), before) << other;
+  }
+  barrage().SendMessage(1325, 2, reinterpret_cast<win::LPARAM>(notice));
+  ASSERT_EQ(chat_->GetParagraphCount(), before + 1);
+  EXPECT_TRUE(chat_->GetParagraphText(before).contains(QString::fromUtf8(notice)));
+}
+
 TEST(GiftFixTest, RemovesOnlyExistingIndexesAndFillsRowsFromTheTemplate) {
   qrba::CGiftFix adapter;
   adapter.Add(QStringLiteral("a"));
