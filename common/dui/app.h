@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dui/render.h"
 #include "common/dui/res_provider.h"
 #include "common/dui/skin.h"
 
@@ -36,7 +37,11 @@ using StyleAttrs = std::vector<std::pair<QString, QString>>;
 
 class SApplication {
  public:
+  // Images are decoded and rendered by the toolkit's own Qt engines.
   explicit SApplication(QString host_class_name);
+  // Images go through `render` (and the image decoder it was given), which stays the
+  // caller's and must outlive the application object. Null falls back to the Qt engines.
+  SApplication(IRenderFactory* render, QString host_class_name);
   ~SApplication();
   SApplication(const SApplication&) = delete;
   SApplication& operator=(const SApplication&) = delete;
@@ -44,6 +49,7 @@ class SApplication {
   static SApplication* Instance();
 
   const QString& GetHostClassName() const { return host_class_name_; }
+  IRenderFactory* GetRenderFactory() const { return render_; }
   // The system layer's dispatcher of the GUI thread, shared by every host window.
   std::shared_ptr<QtDispatcher> GetDispatcher() const { return dispatcher_; }
 
@@ -100,6 +106,9 @@ class SApplication {
   void PostQuitMessage(int code);
 
  private:
+  struct OwnEngines;
+  std::unique_ptr<OwnEngines> own_engines_;  // the Qt engines when no render factory is given
+  IRenderFactory* render_ = nullptr;
   QString host_class_name_;
   std::shared_ptr<QtDispatcher> dispatcher_;
   std::unique_ptr<InputRouter> input_router_;
