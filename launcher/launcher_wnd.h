@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/dui/host_wnd.h"
+#include "launcher/launcher_window_names.h"
 
 namespace dui {
 class SProgress;
@@ -12,7 +13,6 @@ class SStatic;
 
 namespace launcher {
 
-inline constexpr char kLauncherHostClass[] = "QuorinLaucherWnd";
 inline constexpr char kHelpPagePath[] = "/help/detail?id=55";
 
 // The status texts of the line "dx_Info".

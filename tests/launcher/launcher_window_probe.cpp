@@ -18,6 +18,7 @@
 
 #include "common/dui/app.h"
 #include "common/dui/progress.h"
+#include "common/dui/qt_dispatcher.h"
 #include "common/dui/static_text.h"
 #include "launcher/launcher_wnd.h"
 #include "launcher/run_launcher_window.h"
@@ -56,16 +57,24 @@ class Observer : public QObject {
   explicit Observer(Actions actions) : actions_(std::move(actions)) {
     connect(&timer_, &QTimer::timeout, this, [this] { Look(); });
     timer_.start(10);
+    // Window messages run one per dispatcher event: looking before each one catches what
+    // the previous one showed, however quickly the next follows.
+    qApp->installEventFilter(this);
+  }
+  ~Observer() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (dynamic_cast<dui::QtDispatcher*>(target)) Record(FindLauncherWindow());
+    return QObject::eventFilter(target, event);
   }
 
  private:
-  void Look() {
-    launcher::CLauncherWnd* window = FindLauncherWindow();
+  void Record(launcher::CLauncherWnd* window) {
     if (!window) return;
     auto* info = window->FindChildByName2<dui::SStatic>(QStringLiteral("dx_Info"));
     auto* progress = window->FindChildByName2<dui::SProgress>(QStringLiteral("dx_progress"));
     const int value = progress ? progress->GetValue() : -1;
-    const bool shown = window->isVisible() && window->windowOpacity() >= 1.0;
     const QString state = QStringLiteral("state\t%1\t%2\t%3\t%4")
                               .arg(info ? info->GetWindowText() : QStringLiteral("?"))
                               .arg(value)
@@ -75,6 +84,15 @@ class Observer : public QObject {
       Print(state);
       last_state_ = state;
     }
+  }
+
+  void Look() {
+    launcher::CLauncherWnd* window = FindLauncherWindow();
+    if (!window) return;
+    Record(window);
+    auto* progress = window->FindChildByName2<dui::SProgress>(QStringLiteral("dx_progress"));
+    const int value = progress ? progress->GetValue() : -1;
+    const bool shown = window->isVisible() && window->windowOpacity() >= 1.0;
     if (!shown) return;
     if (actions_.minimize_at >= 0 && value >= actions_.minimize_at && value < 100) {
       actions_.minimize_at = -1;
