@@ -32,6 +32,7 @@ class SHostWnd;
 class QtDispatcher;
 class IMessageFilter;
 class InputRouter;
+class IRealWndHandler;
 
 using StyleAttrs = std::vector<std::pair<QString, QString>>;
 
@@ -88,6 +89,11 @@ class SApplication {
   // "@string/name" becomes the string of that name; other values are returned as they are.
   QString ResolveString(const QString& value) const;
 
+  // Makes, places and forgets the native windows of "realwnd" controls; stays the
+  // caller's. Null: such controls stay empty.
+  void SetRealWndHandler(IRealWndHandler* handler) { real_wnd_handler_ = handler; }
+  IRealWndHandler* GetRealWndHandler() const { return real_wnd_handler_; }
+
   // Message-loop filters see key messages of every host window before the windows do.
   void AddMessageFilter(IMessageFilter* filter);
   void RemoveMessageFilter(IMessageFilter* filter);
@@ -124,6 +130,7 @@ class SApplication {
   QHash<QString, StyleAttrs> styles_;
   QHash<QString, QString> strings_;
   std::vector<IMessageFilter*> filters_;
+  IRealWndHandler* real_wnd_handler_ = nullptr;
   std::vector<SHostWnd*> hosts_;
   struct RunLevel;
   std::vector<RunLevel*> runs_;
