@@ -20,7 +20,11 @@ QString DxInstallFailedText() { return QStringLiteral("安装失败\uFF0C请选�
 
 CLauncherWnd::CLauncherWnd(WorkerStarter start_worker)
     : dui::SHostWnd(QStringLiteral("LAYOUT:XML_LAUNCHERWND")),
-      start_worker_(start_worker ? start_worker : &StartDxInstallWorker) {}
+      start_worker_(start_worker ? start_worker : &StartDxInstallWorker) {
+  // Like any top-level window, it can be asked to close from outside (the session ending,
+  // an uninstaller); closing it ends the launcher without starting anything.
+  SetAcceptedFromOtherProcesses({win::WM_CLOSE});
+}
 
 bool CLauncherWnd::ProcessWindowMessage(uint32_t msg, win::WPARAM wparam, win::LPARAM lparam,
                                         win::LRESULT& result) {

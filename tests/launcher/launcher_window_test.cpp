@@ -301,4 +301,33 @@ TEST_F(LauncherWindowTest, TheLauncherShowsItsWindowThenHandsOverAfterTheInstall
   EXPECT_FALSE(win::IsWindow(window));
 }
 
+TEST_F(LauncherWindowTest, ClosingTheWindowDuringTheDownloadEndsTheLauncherWithoutStartingAnything) {
+  bed_.AddDxLibraries({"D3DX10_43.DLL", "D3D10_1.DLL", "DXGI.DLL"});
+  bed_.AddStandin("updata.exe");
+  bed_.AddStandin("QuorinTool.exe");
+  bed_.SetEnv("QRL_STANDIN_PROVIDES", "D3DCompiler_43.DLL");
+  // A download that would take about a minute.
+  const auto size = fs::file_size(installer_);
+  ServeInstaller({"--serve", std::string(kInstallerPath) + "=" + installer_, "--serve-rate",
+                  std::to_string(std::max<uintmax_t>(size / 60, 1))});
+  auto launcher = bed_.Start();
+  win::HWND window = 0;
+  ASSERT_TRUE(qrtest::WaitUntil(
+      [&] {
+        window = win::FindWindow(std::string(launcher::kLauncherHostClass), std::string(launcher::kLauncherWindowTitle));
+        return window != 0 && win::IsWindowVisible(window);
+      },
+      kLimit));
+  // Once the download is under way.
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return fs::exists(bed_.installer_target()); }, kLimit));
+  ASSERT_TRUE(win::PostMessage(window, win::WM_CLOSE, 0, 0));
+  const std::optional<int> status = launcher->Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(status) << "the launcher did not end with its window";
+  ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(bed_.Events("start", "updata.exe").empty());
+  EXPECT_TRUE(bed_.Events("start", "QuorinTool.exe").empty());
+  EXPECT_TRUE(bed_.Events("start", "dxwebsetup.exe").empty());
+}
+
 }  // namespace
