@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using qrtest::LauncherTestBed;
+using qrtest::PeerProcess;
 
 constexpr char kManifestUrl[] = "http://updates.test:8123/download/update.json";
 
@@ -106,6 +107,36 @@ TEST_F(LauncherRunTest, ASecondLauncherEndsAtOnceWhileTheFirstIsAtWork) {
   const std::optional<int> first_status = first->Wait(std::chrono::seconds(30));
   ASSERT_TRUE(first_status && WIFEXITED(*first_status));
   EXPECT_EQ(WEXITSTATUS(*first_status), 0);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return bed_.IndexOf("start", "QuorinTool.exe") >= 0; }));
+  EXPECT_EQ(bed_.Events("start", "updata.exe").size(), 1u);
+  EXPECT_EQ(bed_.Events("start", "QuorinTool.exe").size(), 1u);
+}
+
+TEST_F(LauncherRunTest, OfTwoLaunchersStartedTogetherOnlyOneHandsOver) {
+  bed_.AddAllDxLibraries();
+  bed_.AddStandin("updata.exe");
+  bed_.AddStandin("QuorinTool.exe");
+  const std::string gate = bed_.folder() + "/../updater-gate";
+  bed_.SetEnv("QRL_STANDIN_UPDATER_GATE", gate);
+  auto first = bed_.Start();
+  auto second = bed_.Start();
+  // One of them is held by the updater; the other ends on its own meanwhile.
+  std::optional<int> status[2];
+  PeerProcess* launchers[2] = {first.get(), second.get()};
+  const auto poll = [&] {
+    for (int i = 0; i < 2; ++i)
+      if (!status[i]) status[i] = launchers[i]->Wait(std::chrono::milliseconds(0));
+    return status[0].has_value() != status[1].has_value();
+  };
+  ASSERT_TRUE(qrtest::WaitUntil(poll, std::chrono::seconds(30)));
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return bed_.IndexOf("start", "updata.exe") >= 0; },
+                                std::chrono::seconds(30)));
+  qrtest::WriteFileText(gate, "");
+  for (int i = 0; i < 2; ++i) {
+    if (!status[i]) status[i] = launchers[i]->Wait(std::chrono::seconds(30));
+    ASSERT_TRUE(status[i] && WIFEXITED(*status[i])) << i;
+    EXPECT_EQ(WEXITSTATUS(*status[i]), 0) << i;
+  }
   ASSERT_TRUE(qrtest::WaitUntil([&] { return bed_.IndexOf("start", "QuorinTool.exe") >= 0; }));
   EXPECT_EQ(bed_.Events("start", "updata.exe").size(), 1u);
   EXPECT_EQ(bed_.Events("start", "QuorinTool.exe").size(), 1u);
