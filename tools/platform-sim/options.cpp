@@ -118,6 +118,8 @@ and heartbeats are journalled. After a join the scenario plays; one JSON step pe
                                                    "{n}" and "{t_us}" in strings become the
                                                    running number and the send time in us
   "op": K in a body step sends packets with op K instead of 5.
+Numbers: N from 0 to 86400000 (a day), K from 0 to 4294967295, C and the split sizes whole
+numbers (sizes from 1), R 0 or more; a line with any other number is refused.
 )";
 }
 
