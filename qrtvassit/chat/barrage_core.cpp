@@ -1,6 +1,7 @@
 #include "qrtvassit/chat/barrage_core.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "common/win/assertion.h"
 #include "qrtvassit/chat/chat_history.h"
@@ -46,7 +47,7 @@ struct BarrageCore::Parts {
         thanks(context) {}
 
   bool OnWindowThread(const char* what) const {
-    const win::HWND hwnd = window;
+    const win::HWND hwnd = window.load();
     return QR_ASSERT_TEXT("barrage", hwnd != 0 && win::IsWindowThread(hwnd), what);
   }
 
@@ -54,13 +55,14 @@ struct BarrageCore::Parts {
   const Options options;
   std::shared_ptr<SharedParts> shared;
   std::shared_ptr<ChatContext> context;  // aliases `shared`
-  win::HWND window = 0;
+  // Atomic: the thread checks read them on whatever thread a (wrong) call comes from.
+  std::atomic<win::HWND> window{0};
   std::unique_ptr<MessageDispatcher> dispatcher;
   std::unique_ptr<qrba::PushChannel> push;
   GiftThanksWorker thanks;
   ChatViewSync view_sync;
-  bool started = false;
-  bool shut_down = false;
+  std::atomic<bool> started{false};
+  std::atomic<bool> shut_down{false};
 };
 
 BarrageCore::BarrageCore(BarrageView& view, Options options)
@@ -181,8 +183,9 @@ std::optional<win::LRESULT> BarrageCore::HandleMessage(uint32_t msg, win::WPARAM
 void BarrageCore::Shutdown(std::chrono::milliseconds bound) {
   Parts& p = *parts_;
   if (p.shut_down) return;
-  const bool on_window_thread = p.window != 0 && win::IsWindowThread(p.window);
-  if (p.started && !on_window_thread && win::IsWindow(p.window)) {
+  const win::HWND window = p.window.load();
+  const bool on_window_thread = window != 0 && win::IsWindowThread(window);
+  if (p.started && !on_window_thread && win::IsWindow(window)) {
     QR_ASSERT_TEXT("barrage", false, "Shutdown on the window thread");
   }
   p.shut_down = true;
@@ -192,7 +195,7 @@ void BarrageCore::Shutdown(std::chrono::milliseconds bound) {
   // First everything that wakes or stops a worker, then the bounded waits.
   std::shared_ptr<qrba::Barrage_thread> push_worker;
   if (p.push) {
-    if (on_window_thread) win::KillTimer(p.window, qrba::kTimerHeartbeat);
+    if (on_window_thread) win::KillTimer(window, qrba::kTimerHeartbeat);
     push_worker = p.push->current();
     p.push->StopPushWorker();
   }
@@ -219,8 +222,6 @@ ChatContext& BarrageCore::context() { return *parts_->context; }
 LineQueue& BarrageCore::chat_queue() { return parts_->shared->chat_queue; }
 
 LineQueue& BarrageCore::gift_queue() { return parts_->shared->gift_queue; }
-
-bool BarrageCore::PushJoined() const { return qrba::PushConnected().load(); }
 
 size_t BarrageCore::PeakPendingBodies() const {
   return parts_->dispatcher ? parts_->dispatcher->PeakPending() : 0;

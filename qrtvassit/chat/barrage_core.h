@@ -43,9 +43,10 @@ class Markup;  // escaped chat markup (markup.h)
 class BarrageView {
  public:
   virtual ~BarrageView() = default;
-  // 6024 wParam 0: append one line to the chat view, scrolled to the end.
+  // Append one line at the end of the chat view, scrolled to the end (6024).
   virtual void AppendChatLine(const Markup& line) = 0;
-  // 6024 wParam 1: the chat view shows exactly these lines (a history trim).
+  // The chat view shows exactly these lines, each on a line of its own (6024 after a
+  // history trim).
   virtual void ReplaceChatLines(const std::vector<Markup>& lines) = 0;
   // 6026: a new gift-pane entry at the bottom; 6025: remove the entry at `index`.
   virtual void AddGiftItem(const Markup& item) = 0;
@@ -65,7 +66,8 @@ class BarrageCore {
     size_t byte_high_water = size_t{64} << 20;
   };
 
-  // Failures and waits since construction, for support (see also the debug log).
+  // Failures and waits since construction, for support (see also the debug log). Any
+  // thread, once Start has returned.
   struct Counters {
     uint64_t connect_failures = 0;
     uint64_t broken_headers = 0;
@@ -107,8 +109,6 @@ class BarrageCore {
   // The line queues to the broadcaster program (chat lines, gift-pane updates).
   LineQueue& chat_queue();
   LineQueue& gift_queue();
-  // The current push worker's client is connected and joined, as PushConnected says.
-  bool PushJoined() const;
   // The largest backlog the dispatcher had (bodies, bytes).
   size_t PeakPendingBodies() const;
   size_t PeakPendingBytes() const;
