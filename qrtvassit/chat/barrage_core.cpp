@@ -156,7 +156,8 @@ std::optional<win::LRESULT> BarrageCore::HandleMessage(uint32_t msg, win::WPARAM
       OnSettingsChanged(context);
       return 0;
     case qrba::kMsgRestartPush:
-      StartPushWorker();
+      // Only the current worker's request counts: a replaced one's may still be in flight.
+      if (p.push->IsCurrentSender(wparam)) StartPushWorker();
       return 0;
     case qrba::kMsgHeartbeatTimer:
       if (wparam != 0) {

@@ -23,7 +23,8 @@ inline constexpr uint32_t kMsgSystemNotice = win::WM_USER + 301;  // 1325
 inline constexpr uint32_t kMsgShowWindow = 3030;
 // Posted by the settings dialog: re-read the display and thanks settings.
 inline constexpr uint32_t kMsgSettingsChanged = win::WM_USER + 2009;  // 3033
-// The connection ended or no push address came: restart the push worker.
+// The connection ended or no push address came: restart the push worker. wParam: the
+// sending worker's serial (0 from elsewhere).
 inline constexpr uint32_t kMsgRestartPush = win::WM_USER + 3005;  // 4029
 // Tray icon callback: wParam the icon id, lParam the mouse message.
 inline constexpr uint32_t kMsgTrayIcon = 4032;

@@ -116,7 +116,9 @@ bool Barrage_thread::Pause(std::chrono::milliseconds pause) {
 
 void Barrage_thread::AskForRestart() {
   if (stopped()) return;  // the window has replaced this worker already
-  win::SendMessage(context_->target, kMsgRestartPush, 0, 0);
+  // The serial lets the window ignore a request that was in flight when it replaced
+  // this worker for another reason.
+  win::SendMessage(context_->target, kMsgRestartPush, serial_, 0);
 }
 
 void Barrage_thread::ConnectAndRun() {

@@ -31,7 +31,8 @@ class PushChannel {
   // the joined connection; failures are ignored.
   void OnHeartbeatTick();
 
-  // Whether a 1324 with this wParam comes from the current worker (0: not from a worker).
+  // Whether a 1324 or 4029 with this wParam comes from the current worker (0: not
+  // from a worker, always accepted).
   bool IsCurrentSender(uint64_t serial) const;
 
   std::shared_ptr<Barrage_thread> current() const { return worker_; }

@@ -144,6 +144,32 @@ TEST_F(BarrageCoreTest, MessagesOfTheWindowItselfAreNotTheCoresAndCallsOffTheWin
   EXPECT_EQ(sim.CountJournal("ws_open"), 1);
 }
 
+// A replaced worker's 1324 or 4029 can still be on its way when the window has started a
+// new worker: wParam names the sender, and only the current worker is heard.
+TEST_F(BarrageCoreTest, BodiesAndRestartRequestsOfAReplacedWorkerAreIgnored) {
+  qrtest::SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+  ASSERT_TRUE(qrtest::WaitUntil([] { return qrba::PushConnected().load(); }));
+  const std::string stale = R"({"code":"100001","speak":{"user":{"name":"U","uid":"7"},"barrage":{"msg":"stale"}}})";
+  const std::string fresh = R"({"code":"100001","speak":{"user":{"name":"U","uid":"7"},"barrage":{"msg":"fresh"}}})";
+  constexpr win::WPARAM kReplacedSerial = 999;
+  window.OnWindowThread([&] {
+    window.core().HandleMessage(qrba::kMsgPushBody, kReplacedSerial, reinterpret_cast<win::LPARAM>(stale.c_str()));
+    window.core().HandleMessage(qrba::kMsgRestartPush, kReplacedSerial, 0);
+    window.core().HandleMessage(qrba::kMsgPushBody, 0, reinterpret_cast<win::LPARAM>(fresh.c_str()));
+  });
+  ASSERT_TRUE(qrtest::WaitUntil([&] {
+    const auto plain = Plain(window.view().View());
+    return !plain.empty() && plain.back() == u"Ufresh";
+  }));
+  const auto plain = Plain(window.view().View());
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), u"Ustale"), 0);
+  std::this_thread::sleep_for(300ms);  // a restart would open a second connection by now
+  EXPECT_EQ(sim.CountJournal("ws_open"), 1);
+  EXPECT_EQ(sim.CountJournal("ws_close"), 0);
+}
+
 TEST_F(BarrageCoreTest, StartingAWorkerTwiceInARowLeavesOneLiveConnection) {
   qrtest::SimProcess sim;
   ASSERT_TRUE(sim.started());

@@ -176,7 +176,9 @@ TEST_F(PushWorker, NoPushAddressRestartsAboutOncePerSecondWithoutOpeningAWebsock
     EXPECT_FALSE(qrba::PushConnected()) << c.what;
     EXPECT_EQ(window.Count(qrba::kMsgSystemNotice), 0) << c.what;
     EXPECT_EQ(sim.CountJournal("ws_open"), 0) << c.what;
-    if (c.platform_reachable) EXPECT_GE(sim.CountJournal("/ajax/goimConf"), 3) << c.what;
+    if (c.platform_reachable) {
+      EXPECT_GE(sim.CountJournal("/ajax/goimConf"), 3) << c.what;
+    }
   }
 }
 
