@@ -20,6 +20,8 @@
 //   workers are waited for, all together at most `bound`, while the window thread keeps
 //   handling the messages they send. A worker still running after that keeps what it
 //   uses (shared) and ends by itself. Embedded mode stores the closing tick ("EXitTime").
+//   Destroy the core only after the window has unregistered: until then a late
+//   worker's message still reaches HandleMessage.
 // The threads and hand-offs are mapped in qrtvassit/README.md.
 #pragma once
 
