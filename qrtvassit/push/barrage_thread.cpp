@@ -157,18 +157,18 @@ void Barrage_thread::ConnectAndRun() {
   handlers.on_message = [this, raw](std::string_view payload) { OnMessage(*raw, payload); };
   handlers.on_close = [this] { OnClose(); };
   if (!client->Connect(uri, std::move(handlers))) {
+    if (stopped()) return;
     ++context_->counters.connect_failures;
     DebugLog("push: the push address was refused: " + uri);
-    if (stopped()) return;
     if (Pause(context_->backoff.OnConnectFailed())) AskForRestart();
     return;
   }
   client->Run();
   // An attempt that never opened gets no close notification: retry after a pause.
-  if (!client->Opened()) {
+  // (A stopped attempt is no failure.)
+  if (!client->Opened() && !stopped()) {
     ++context_->counters.connect_failures;
     DebugLog("push: could not connect to " + uri);
-    if (stopped()) return;
     if (Pause(context_->backoff.OnConnectFailed())) AskForRestart();
   }
 }

@@ -64,6 +64,7 @@ class PushTestWindow {
     });
     return connected;
   }
+  const qrba::PushCounters& counters() { return channel_->context().counters; }
   std::shared_ptr<qrba::Barrage_thread> current() {
     std::shared_ptr<qrba::Barrage_thread> worker;
     thread_.Invoke([&] { worker = channel_->current(); });
@@ -179,6 +180,8 @@ TEST_F(PushWorker, NoPushAddressRestartsAboutOncePerSecondWithoutOpeningAWebsock
     if (c.platform_reachable) {
       EXPECT_GE(sim.CountJournal("/ajax/goimConf"), 3) << c.what;
     }
+    EXPECT_GE(window.counters().configs_without_host.load(), 3u) << c.what;
+    EXPECT_EQ(window.counters().connect_failures.load(), 0u) << c.what;
   }
 }
 
@@ -230,6 +233,7 @@ TEST_F(PushWorker, FailedConnectionsRestartWithGrowingPauses) {
     EXPECT_GE(restarts[1] - restarts[0], 1800ms) << host;
     EXPECT_EQ(window.Count(qrba::kMsgSystemNotice), 0);
     EXPECT_EQ(sim.CountJournal("ws_open"), 0);
+    EXPECT_GE(window.counters().connect_failures.load(), 3u) << host;
   }
 }
 
@@ -272,6 +276,7 @@ TEST_F(PushWorker, GarbageFromTheServerReconnects) {
   ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgSystemNotice) == 2; }));
   EXPECT_EQ(sim.CountJournal(R"("Rid":123)"), 2);
   EXPECT_GE(window.Count(qrba::kMsgRestartPush), 1);
+  EXPECT_EQ(window.counters().broken_headers.load(), 1u);
 }
 
 TEST_F(PushWorker, FloodArrivesInOrderAndWaitsAtTheGate) {
