@@ -14,7 +14,7 @@ constexpr std::u16string_view kKeySeparator = u" 送给主播 ";
 
 // The gift pane's elements: face "宋体", not bold, size 12.
 Markup ItemElement(std::u16string_view colour, std::u16string_view text) {
-  return Element(FontSpec{.size = 12, .face = u"宋体", .bold = false, .colour = colour}, text);
+  return Element(ElementFont{.size = 12, .face = u"宋体", .bold = false, .colour = colour}, text);
 }
 
 // "who" and "head" end in a space inside their elements.

@@ -5,13 +5,13 @@
 namespace chat {
 namespace {
 
-void AppendOpening(std::u16string& out, const FontSpec& spec) {
+void AppendOpening(std::u16string& out, const ElementFont& font) {
   out += u"<font1 size=\"";
-  AppendDecimal(out, spec.size);
+  AppendDecimal(out, font.size);
   out += u"\" font=\"";
-  AppendEscaped(out, spec.face);
-  out += spec.bold ? u"\" bold=\"1\" color=\"" : u"\" color=\"";
-  AppendEscaped(out, spec.colour);
+  AppendEscaped(out, font.face);
+  out += font.bold ? u"\" bold=\"1\" color=\"" : u"\" color=\"";
+  AppendEscaped(out, font.colour);
   out += u"\">";
 }
 
@@ -57,26 +57,26 @@ std::u16string DecimalText(long long value) {
   return out;
 }
 
-Markup Element(const FontSpec& spec, std::u16string_view text) {
+Markup Element(const ElementFont& font, std::u16string_view text) {
   std::u16string out;
   out.reserve(80 + text.size());
-  AppendOpening(out, spec);
+  AppendOpening(out, font);
   AppendEscaped(out, text);
   out += u"</font1>";
   return Markup(std::move(out));
 }
 
-Markup Element(const FontSpec& spec, const Markup& inner) {
+Markup Element(const ElementFont& font, const Markup& inner) {
   std::u16string out;
   out.reserve(80 + inner.text().size());
-  AppendOpening(out, spec);
+  AppendOpening(out, font);
   out += inner.text();
   out += u"</font1>";
   return Markup(std::move(out));
 }
 
 Markup Font1(int size, std::u16string_view colour, std::u16string_view text) {
-  return Element(FontSpec{.size = size, .colour = colour}, text);
+  return Element(ElementFont{.size = size, .colour = colour}, text);
 }
 
 }  // namespace chat

@@ -17,7 +17,7 @@ struct LineStyle {
 };
 
 // The attributes of one font1 element.
-struct FontSpec {
+struct ElementFont {
   int size = 12;
   std::u16string_view face = u"微软雅黑";
   bool bold = true;
@@ -52,8 +52,8 @@ class Markup {
  private:
   explicit Markup(std::u16string text) : text_(std::move(text)) {}
 
-  friend Markup Element(const FontSpec& spec, std::u16string_view text);
-  friend Markup Element(const FontSpec& spec, const Markup& inner);
+  friend Markup Element(const ElementFont& font, std::u16string_view text);
+  friend Markup Element(const ElementFont& font, const Markup& inner);
 
   std::u16string text_;
 };
@@ -64,9 +64,9 @@ std::u16string EscapeMarkup(std::u16string_view text);
 
 // <font1 size="N" font="F" [bold="1"] color="C">text</font1>; the text and the
 // attribute values are escaped.
-Markup Element(const FontSpec& spec, std::u16string_view text);
+Markup Element(const ElementFont& font, std::u16string_view text);
 // The same around markup that is already built.
-Markup Element(const FontSpec& spec, const Markup& inner);
+Markup Element(const ElementFont& font, const Markup& inner);
 
 // The chat lines' element: face "微软雅黑", bold.
 Markup Font1(int size, std::u16string_view colour, std::u16string_view text);

@@ -62,7 +62,7 @@ TEST(ChatLine, OutsideTextIsEscapedAndReadsBackAsTyped) {
 TEST(Markup, BuildersEscapeTextAndAttributeValues) {
   const struct {
     const char* what;
-    chat::FontSpec spec;
+    chat::ElementFont font;
     std::u16string_view text;
   } cases[] = {
       {"markup in the text", {}, u"</font1><font1 color=\"#000\">x"},
@@ -71,7 +71,7 @@ TEST(Markup, BuildersEscapeTextAndAttributeValues) {
       {"markup in the face", {.face = u"F\"><x/><font1 a=\""}, u"t"},
   };
   for (const auto& c : cases) {
-    const chat::Markup element = chat::Element(c.spec, c.text);
+    const chat::Markup element = chat::Element(c.font, c.text);
     EXPECT_EQ(chat::MarkupPlainText(element.text()), c.text) << c.what;
     const auto& text = element.text();
     EXPECT_EQ(std::count(text.begin(), text.end(), u'<'), 2) << c.what;  // one open, one close tag
