@@ -62,7 +62,9 @@ TEST(BarrageCoreFlood, SlowViewMakesThePushWorkerWaitAndShowsEveryBodyOnceInOrde
   const auto shown = window.view().Shown();
   for (int n = 0; n < kBodies; ++n) {
     const std::u16string plain = chat::MarkupPlainText(shown[static_cast<size_t>(n) + 1]);
-    ASSERT_EQ(plain, u"U" + win::Utf8ToUtf16("m" + std::to_string(n))) << n;
+    std::u16string expected = u"Um";
+    expected += win::Utf8ToUtf16(std::to_string(n));
+    ASSERT_EQ(plain, expected) << n;
   }
   // The bound: never more queued than the byte limit plus the one body that crossed it.
   const size_t body_size = std::string(R"({"code":"100001","pad":"")").size() + pad.size() + 80;
