@@ -16,7 +16,8 @@
 #include "qrtvassit/chat/chat_context.h"
 #include "qrtvassit/chat/chat_history.h"
 #include "qrtvassit/chat/dispatch.h"
-#include "qrtvassit/chat/message_codes.h"
+#include "qrtvassit/chat/chat_view_messages.h"
+#include "qrtvassit/chat/markup.h"
 #include "qrtvassit/shell/barrage_log.h"
 
 namespace {
@@ -33,8 +34,8 @@ class BenchWindow {
     definition.title = "barrageWindow";
     definition.dispatcher = loop_;
     definition.handler = [this](uint32_t msg, win::WPARAM, win::LPARAM lparam) -> win::LRESULT {
-      if (msg == chat::kMsgRemoveGiftItem) context_.gift_pane.RemoveAt(*reinterpret_cast<const int*>(lparam));
-      if (msg == chat::kMsgAddGiftItem) context_.gift_pane.Add(*reinterpret_cast<const std::u16string*>(lparam));
+      if (msg == qrba::kMsgRemoveGiftItem) context_.gift_pane.RemoveAt(*chat::RemoveGiftItemMessage::Read(lparam));
+      if (msg == qrba::kMsgAddGiftItem) context_.gift_pane.Add(*chat::AddGiftItemMessage::Read(lparam));
       return 0;
     };
     hwnd_ = win::RegisterWindow(std::move(definition));
@@ -122,9 +123,7 @@ BENCHMARK(BM_DispatchGiftBody)->ArgName("ledger")->Arg(0)->Arg(1);
 
 void BM_AppendChatLineWithTrim(benchmark::State& state) {
   BenchWindow window;
-  const std::u16string line =
-      u"<font1 size=\"12\" font=\"微软雅黑\" bold=\"1\" color=\"#5abefe\">观众1</font1>"
-      u"<font1 size=\"12\" font=\"微软雅黑\" bold=\"1\" color=\"#fdfdfd\">主播好厉害 666</font1>";
+  const chat::Markup line = chat::Font1(12, u"#5abefe", u"观众1") + chat::Font1(12, u"#fdfdfd", u"主播好厉害 666");
   for (auto _ : state) chat::AppendChatLine(window.context(), line);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }

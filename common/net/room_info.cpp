@@ -38,8 +38,9 @@ RoomInfo::Snapshot RoomInfo::snapshot() const {
 }
 
 RoomInfo& ProcessRoomInfo() {
-  static RoomInfo room;
-  return room;
+  // Never destroyed: a worker still running while the process exits may read it.
+  static auto* const room = new RoomInfo;
+  return *room;
 }
 
 }  // namespace net

@@ -1,5 +1,6 @@
 #include "common/win/window_inbox.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,26 @@ void ThreadInbox::WaitServingSends(const std::function<bool()>& finished) {
     lock.unlock();
     Deliver(*message);
     lock.lock();
+  }
+}
+
+bool ThreadInbox::WaitServingSendsUntil(const std::function<bool()>& done,
+                                        std::chrono::steady_clock::time_point deadline) {
+  constexpr auto kPollStep = std::chrono::milliseconds(2);
+  for (;;) {
+    if (done()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (queued_sends_ == 0) {
+      wake_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kPollStep, deadline - now));
+      continue;
+    }
+    QueuedMessagePtr message = std::move(messages_.front());
+    messages_.pop_front();
+    if (message->reply) --queued_sends_;
+    lock.unlock();
+    Deliver(*message);
   }
 }
 

@@ -2,6 +2,7 @@
 // thread, and the wait of a blocked sender.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -44,6 +45,11 @@ class ThreadInbox : public std::enable_shared_from_this<ThreadInbox> {
   // meanwhile the messages sent to this thread. `finished` is read under the inbox lock;
   // whoever changes it must do so through Notify.
   void WaitServingSends(const std::function<bool()>& finished);
+  // The same with a deadline, for a condition no one reports through Notify: `done` is
+  // read outside the inbox lock, every few milliseconds and after every message.
+  // True when `done()` held before the deadline.
+  bool WaitServingSendsUntil(const std::function<bool()>& done,
+                             std::chrono::steady_clock::time_point deadline);
   // Changes state read by a waiting `finished` and wakes the waiter.
   void Notify(const std::function<void()>& change);
 

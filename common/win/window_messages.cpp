@@ -2,6 +2,7 @@
 // processes through their owner's socket.
 #include "common/win/window_messages.h"
 
+#include <thread>
 #include <utility>
 
 #include "common/win/window_ipc_client.h"
@@ -28,6 +29,24 @@ bool IsWindow(HWND hwnd) {
   if (hwnd == 0) return false;
   if (!detail::IsLocalHandle(hwnd)) return detail::RemoteFacts(hwnd).has_value();
   return WindowRegistry::Instance().Find(hwnd) != nullptr;
+}
+
+bool IsWindowThread(HWND hwnd) {
+  if (hwnd == 0 || !detail::IsLocalHandle(hwnd)) return false;
+  auto window = WindowRegistry::Instance().Find(hwnd);
+  return window && window->inbox->dispatcher()->IsCurrentThread();
+}
+
+bool WaitServingSends(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  if (auto mine = WindowRegistry::Instance().CurrentThreadInbox()) {
+    return mine->WaitServingSendsUntil(done, deadline);
+  }
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 HWND FindWindow(const std::optional<std::string>& class_name,

@@ -18,6 +18,7 @@
 //    accepts from other processes, and only from peers of the same user.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,6 +121,16 @@ bool IsWindow(HWND hwnd);
 // Windows of this process are searched first, then those of other processes.
 HWND FindWindow(const std::optional<std::string>& class_name,
                 const std::optional<std::string>& title);
+
+// True on the thread that runs the window (a window of this process); false for a
+// window that is gone. Cheap: for checks at every window-thread-only entry.
+bool IsWindowThread(HWND hwnd);
+
+// Waits until `done()` holds or `limit` has passed. On a thread that runs windows it
+// handles meanwhile the messages other threads send to them, so a worker blocked in a
+// send to this thread can finish; `done` is polled every few milliseconds. True when
+// `done()` held in time.
+bool WaitServingSends(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 bool SetWindowTitle(HWND hwnd, const std::string& title);
 std::optional<std::string> GetWindowTitle(HWND hwnd);

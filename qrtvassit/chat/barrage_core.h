@@ -8,8 +8,21 @@
 // - Every BarrageView call is made on the window's thread, from HandleMessage.
 // - HandleMessage answers 1324, 1325, 3033, 4029, 5032, 5033, 6024, 6025, 6026 and the
 //   heartbeat tick (WM_TIMER with timer id 15); it returns std::nullopt for every other
-//   message, which the window then handles itself.
-// - Start, StartPushWorker, RestartPushWorker and Shutdown run on the window's thread.
+//   message, which the window then handles itself. For 3033 the window re-reads its
+//   opacity itself and then forwards the message (the core re-reads the font copies and
+//   the thanks switch). After Shutdown the owned messages are answered 0 and do nothing.
+// - Start, AttachGiftPane, StartThanks, StartPushWorker, RestartPushWorker and Shutdown
+//   run on the window's thread (checked: a call from elsewhere is reported and ignored).
+// - Order: construct, Start, AttachGiftPane, StartThanks ... Shutdown, then the window
+//   unregisters. Shutdown: the heartbeat timer and the push client stop (a worker
+//   waiting at the back-pressure gate is woken and drops what it had not handed over),
+//   the dispatcher drops its queue, the thanks worker gets its stop flag; then the
+//   workers are waited for, all together at most `bound`, while the window thread keeps
+//   handling the messages they send. A worker still running after that keeps what it
+//   uses (shared) and ends by itself. Embedded mode stores the closing tick ("EXitTime").
+//   Destroy the core only after the window has unregistered: until then a late
+//   worker's message still reaches HandleMessage.
+// The threads and hand-offs are mapped in qrtvassit/README.md.
 #pragma once
 
 #include <chrono>
@@ -19,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "common/net/room_info.h"
 #include "common/win/window_messages.h"
 #include "qrtvassit/chat/chat_context.h"
 
@@ -31,9 +45,10 @@ class Markup;  // escaped chat markup (markup.h)
 class BarrageView {
  public:
   virtual ~BarrageView() = default;
-  // 6024 wParam 0: append one line to the chat view, scrolled to the end.
+  // Append one line at the end of the chat view, scrolled to the end (6024).
   virtual void AppendChatLine(const Markup& line) = 0;
-  // 6024 wParam 1: the chat view shows exactly these lines (a history trim).
+  // The chat view shows exactly these lines, each on a line of its own (6024 after a
+  // history trim).
   virtual void ReplaceChatLines(const std::vector<Markup>& lines) = 0;
   // 6026: a new gift-pane entry at the bottom; 6025: remove the entry at `index`.
   virtual void AddGiftItem(const Markup& item) = 0;
@@ -46,6 +61,22 @@ class BarrageCore {
     RunMode mode = RunMode::kStandalone;
     // Embedded mode: the gift ledger file ("BarrageThink.data" of the data folder).
     std::string ledger_path;
+    // The room record the push worker refreshes and the dispatcher reads.
+    net::RoomInfo* room = &net::ProcessRoomInfo();
+    // Back-pressure: the push worker waits while more bodies or bytes are queued.
+    size_t body_high_water = 20000;
+    size_t byte_high_water = size_t{64} << 20;
+  };
+
+  // Failures and waits since construction, for support (see also the debug log). Any
+  // thread, once Start has returned.
+  struct Counters {
+    uint64_t connect_failures = 0;
+    uint64_t broken_headers = 0;
+    uint64_t configs_without_host = 0;
+    uint64_t unparsable_bodies = 0;
+    uint64_t lines_dropped = 0;  // by the caps of the two line queues
+    uint64_t gate_waits = 0;     // hand-offs that found the back-pressure gate shut
   };
 
   // Construction (the window's construction steps): display copies from the settings;
@@ -76,6 +107,13 @@ class BarrageCore {
   void Shutdown(std::chrono::milliseconds bound = std::chrono::milliseconds(500));
 
   ChatContext& context();
+  Counters counters() const;
+  // The line queues to the broadcaster program (chat lines, gift-pane updates).
+  LineQueue& chat_queue();
+  LineQueue& gift_queue();
+  // The largest backlog the dispatcher had (bodies, bytes).
+  size_t PeakPendingBodies() const;
+  size_t PeakPendingBytes() const;
 
  private:
   struct Parts;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -67,6 +68,9 @@ struct ChatContext {
 
   // Co-streaming and PK bodies; ignored while null.
   std::atomic<CoStreamingHandler*> co_streaming{nullptr};
+
+  // Bodies that are no JSON object (diagnostics).
+  std::atomic<uint64_t> unparsable_bodies{0};
 };
 
 }  // namespace chat

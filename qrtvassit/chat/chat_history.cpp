@@ -1,24 +1,25 @@
 #include "qrtvassit/chat/chat_history.h"
 
 #include "common/win/text.h"
-#include "common/win/window_messages.h"
+#include "qrtvassit/chat/barrage_core.h"
 #include "qrtvassit/chat/chat_context.h"
-#include "qrtvassit/chat/message_codes.h"
+#include "qrtvassit/chat/chat_view_messages.h"
 #include "qrtvassit/shell/barrage_log.h"
 
 namespace chat {
 
-std::optional<ChatLineList> ChatHistory::Add(std::u16string line) {
+void ChatHistory::Add(Markup line) {
   std::lock_guard<std::mutex> guard(lock_);
   lines_.push_back(std::move(line));
-  if (lines_.size() < kLimit) return std::nullopt;
-  lines_.erase(lines_.begin(), lines_.end() - kKept);
-  return ChatLineList(lines_.begin(), lines_.end());
+  if (lines_.size() < kLimit) return;
+  const size_t drop = lines_.size() - kKept;
+  lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(drop));
+  dropped_ += drop;
 }
 
-ChatLineList ChatHistory::Lines() const {
+std::vector<Markup> ChatHistory::Lines() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return ChatLineList(lines_.begin(), lines_.end());
+  return std::vector<Markup>(lines_.begin(), lines_.end());
 }
 
 size_t ChatHistory::Size() const {
@@ -26,18 +27,37 @@ size_t ChatHistory::Size() const {
   return lines_.size();
 }
 
-void AppendChatLine(ChatContext& context, std::u16string line) {
-  std::u16string text = u"\r\n";
-  text += line;
-  std::optional<ChatLineList> kept = context.history.Add(std::move(line));
-  qrba::WriteBarrageLogEntry(win::Utf16ToAnsi(text));
-
-  const win::HWND window = context.window.load();
-  if (kept) {
-    win::SendMessage(window, kMsgAppendChatLine, 1, reinterpret_cast<win::LPARAM>(&*kept));
-  } else {
-    win::SendMessage(window, kMsgAppendChatLine, 0, reinterpret_cast<win::LPARAM>(&text));
+ChatHistory::Update ChatHistory::UpdateFor(uint64_t first, uint64_t end) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  Update update;
+  update.first = dropped_;
+  update.end = dropped_ + lines_.size();
+  if (first != dropped_ || end < dropped_ || end > update.end) {
+    update.replace = true;
+    update.lines.assign(lines_.begin(), lines_.end());
+    return update;
   }
+  update.lines.assign(lines_.begin() + static_cast<std::ptrdiff_t>(end - dropped_), lines_.end());
+  return update;
+}
+
+void ChatViewSync::Update(const ChatHistory& history, BarrageView& view) {
+  ChatHistory::Update update = history.UpdateFor(first_, end_);
+  first_ = update.first;
+  end_ = update.end;
+  if (update.replace) {
+    view.ReplaceChatLines(update.lines);
+    return;
+  }
+  for (const Markup& line : update.lines) view.AppendChatLine(line);
+}
+
+void AppendChatLine(ChatContext& context, Markup line) {
+  context.history.Add(line);
+  std::u16string text = u"\r\n";
+  text += line.text();
+  qrba::WriteBarrageLogEntry(win::Utf16ToAnsi(text));
+  AppendChatLineMessage::Send(context.window.load(), 0, line);
 }
 
 }  // namespace chat

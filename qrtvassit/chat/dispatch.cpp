@@ -62,7 +62,10 @@ void DispatchByCode(ChatContext& context, int32_t code, const Json::Value& root)
 
 void DispatchMessageBody(ChatContext& context, std::string_view body, BodyParser& parser) {
   Json::Value root;
-  if (!parser.Parse(body, root) || !root.isObject()) return;
+  if (!parser.Parse(body, root) || !root.isObject()) {
+    ++context.unparsable_bodies;
+    return;
+  }
   const Json::Value* code_value = FindMember(root, "code");
   // A numeric "code" is not a code: only the text form selects a kind.
   if (code_value == nullptr || !code_value->isString()) return;

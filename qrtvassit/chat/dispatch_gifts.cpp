@@ -15,18 +15,17 @@ namespace {
 
 // The gift line's content and its plain copy for the broadcaster.
 struct GiftTexts {
-  std::u16string content;
+  Markup content;
   std::u16string plain;
 };
 
 GiftTexts MakeGiftTexts(const LineStyle& style, int32_t n, std::u16string_view gift) {
-  std::u16string number;
-  AppendDecimal(number, n);
+  const std::u16string number = DecimalText(n);
   GiftTexts texts;
-  AppendFont1(texts.content, style.font_size, kAlertColour, u"送给主播");
-  AppendFont1(texts.content, style.font_size, kTagColour, number);
-  AppendFont1(texts.content, style.font_size, kAlertColour, u"个");
-  AppendFont1(texts.content, style.font_size, kTagColour, gift);
+  texts.content = Font1(style.font_size, kAlertColour, u"送给主播") +
+                  Font1(style.font_size, kTagColour, number) +
+                  Font1(style.font_size, kAlertColour, u"个") +
+                  Font1(style.font_size, kTagColour, gift);
   texts.plain = u"送给主播" + number + u"个" + std::u16string(gift);
   return texts;
 }
@@ -53,18 +52,18 @@ void HandleBeans(ChatContext& context, const Json::Value& member) {
   std::u16string run = tags.has_fans ? tags.guard + tags.noble + tags.fans
                                      : tags.noble + tags.guard;
   run += tags.level + tags.badge;
-  const std::u16string tags_markup = Font1(style.font_size, kTagColour, run);
-  const std::u16string role_markup = WrappedRole(style, tags);
+  const Markup tags_markup = Font1(style.font_size, kTagColour, run);
+  const Markup role_markup = WrappedRole(style, tags);
   const GiftTexts texts = MakeGiftTexts(style, win::ParseDecimal32(count), u"仙豆");
 
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
   if (context.embedded()) {
-    // The broadcaster's copy carries the role tag in its element, as the line does.
-    Enqueue(*context.chat_queue, MakeChatRecord(role_markup + tags.name + u":" + texts.plain, kTagColour));
+    // The broadcaster program shows plain text: the role tag goes in bare.
+    Enqueue(*context.chat_queue, MakeChatRecord(tags.role + tags.name + u":" + texts.plain, kTagColour));
   }
   AppendChatLine(context, BuildChatLine(LineKind::GiftLine, style,
-                                        {.name = tags.name, .content = texts.content,
-                                         .tags = tags_markup, .role = role_markup}));
+                                        {.name = tags.name, .role_markup = role_markup,
+                                         .tags_markup = tags_markup, .content_markup = texts.content}));
   if (HasUpgrade(member, "platform")) {
     AppendChatLine(context, BuildNoticeLine(style, u"动态：", PlatformLevelUpText(tags.name, member)));
   }
@@ -79,21 +78,22 @@ void HandleGift(ChatContext& context, int32_t code, const Json::Value& member) {
   const std::u16string gift = PathWide(member, {"gift", "name"});
   const LineStyle style = context.Style();
 
-  const std::u16string tags_markup = Font1(style.font_size, kTagColour, UsualTagsRun(tags));
-  const std::u16string role_markup = WrappedRole(style, tags);
+  const Markup tags_markup = Font1(style.font_size, kTagColour, UsualTagsRun(tags));
+  const Markup role_markup = WrappedRole(style, tags);
   const int32_t n = win::ParseDecimal32(count);
   const GiftTexts texts = MakeGiftTexts(style, n, gift);
 
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
   if (context.embedded()) {
-    Enqueue(*context.chat_queue, MakeChatRecord(role_markup + tags.name + u":" + texts.plain, kTagColour));
-    if (context.thanks_on.load()) {
+    Enqueue(*context.chat_queue, MakeChatRecord(tags.role + tags.name + u":" + texts.plain, kTagColour));
+    // Only a real number of gifts is thanked: no "x0" or "x-3" in the room.
+    if (context.thanks_on.load() && n > 0) {
       context.ledger.RecordGift(PathText(member, {"user", "name"}), PathText(member, {"gift", "name"}), n);
     }
   }
   AppendChatLine(context, BuildChatLine(LineKind::GiftLine, style,
-                                        {.name = tags.name, .content = texts.content,
-                                         .tags = tags_markup, .role = role_markup}));
+                                        {.name = tags.name, .role_markup = role_markup,
+                                         .tags_markup = tags_markup, .content_markup = texts.content}));
   if (HasUpgrade(member, "fans")) {
     AppendChatLine(context, BuildNoticeLine(style, u"动态：", FansLevelUpText(tags.name, member)));
   }

@@ -14,12 +14,12 @@ namespace chat {
 void HandleJoin(ChatContext& context, int32_t code, const Json::Value& member) {
   const SenderTags tags = ComputeSenderTags(member, code, context.room.uid());
   const LineStyle style = context.Style();
-  const std::u16string tags_markup = Font1(style.font_size, kTagColour, UsualTagsRun(tags));
-  const std::u16string role_markup = WrappedRole(style, tags);
+  const Markup tags_markup = Font1(style.font_size, kTagColour, UsualTagsRun(tags));
+  const Markup role_markup = WrappedRole(style, tags);
 
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
   AppendChatLine(context, BuildChatLine(LineKind::JoinLine, style,
-                                        {.name = tags.name, .tags = tags_markup, .role = role_markup}));
+                                        {.name = tags.name, .role_markup = role_markup, .tags_markup = tags_markup}));
 }
 
 void HandleGuard(ChatContext& context, int32_t code, const Json::Value& member) {

@@ -13,8 +13,8 @@ std::u16string UsualTagsRun(const SenderTags& tags) {
   return run;
 }
 
-std::u16string WrappedRole(const LineStyle& style, const SenderTags& tags) {
-  return tags.role.empty() ? std::u16string() : Font1(style.font_size, kTagColour, tags.role);
+Markup WrappedRole(const LineStyle& style, const SenderTags& tags) {
+  return tags.role.empty() ? Markup() : Font1(style.font_size, kTagColour, tags.role);
 }
 
 std::u16string FansLevelUpText(std::u16string_view name, const Json::Value& member) {

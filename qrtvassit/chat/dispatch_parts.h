@@ -14,8 +14,8 @@ namespace chat {
 // guard + noble + fans (only with has-fans) + level + badge.
 std::u16string UsualTagsRun(const SenderTags& tags);
 
-// The role tag in one "#ff9900" element, or "" when there is none.
-std::u16string WrappedRole(const LineStyle& style, const SenderTags& tags);
+// The role tag in one "#ff9900" element, or nothing when there is none.
+Markup WrappedRole(const LineStyle& style, const SenderTags& tags);
 
 // "恭喜<name>升级到<fan club><level>级" from "upgrade"."fans"."info".
 std::u16string FansLevelUpText(std::u16string_view name, const Json::Value& member);

@@ -24,7 +24,7 @@ void HandleSpeak(ChatContext& context, const Json::Value& member) {
     // All red, and the fans tag whatever its level; nothing goes to the broadcaster.
     std::u16string content(kRoleSuperAdmin);
     content += tags.name + tags.guard + tags.fans + tags.level + tags.badge + text;
-    std::u16string line =
+    Markup line =
         BuildChatLine(LineKind::SuperAdminLine, style, {.content = content});
     std::lock_guard<std::mutex> guard(context.dispatcher_lock);
     AppendChatLine(context, std::move(line));
@@ -33,7 +33,7 @@ void HandleSpeak(ChatContext& context, const Json::Value& member) {
 
   const std::u16string run = UsualTagsRun(tags);
   const std::string_view owner_flag = tags.role == kRoleOwner ? "1" : "";
-  std::u16string line = BuildChatLine(
+  Markup line = BuildChatLine(
       LineKind::SpeakLine, style,
       {.name = tags.name, .content = text, .owner_flag = owner_flag, .tags = run, .role = tags.role});
 

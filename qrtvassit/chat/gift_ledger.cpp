@@ -21,7 +21,12 @@ constexpr const char* kUpdateCount =
     "update giftlist set GiftNum=?3 where (UserName=?1 and GiftName=?2);";
 constexpr const char* kInsertRow = "insert into giftlist(UserName,GiftName,GiftNum) values(?1,?2,?3)";
 constexpr const char* kSelectFirst =
-    "select UserName,GiftName,GiftNum from giftlist order by rowid LIMIT 1;";
+    "select UserName,GiftName,GiftNum,rowid from giftlist order by rowid LIMIT 1;";
+constexpr const char* kDeleteNameless =
+    "delete from giftlist where UserName is null or UserName='';";
+constexpr const char* kSelectCountOfRow = "select GiftNum from giftlist where rowid=?1;";
+constexpr const char* kUpdateCountOfRow = "update giftlist set GiftNum=?2 where rowid=?1;";
+constexpr const char* kDeleteRowById = "delete from giftlist where rowid=?1;";
 constexpr const char* kDeleteRow = "delete from giftlist where (UserName=?1 and GiftName=?2);";
 constexpr const char* kDeleteAll = "delete from giftlist";
 
@@ -163,6 +168,7 @@ bool GiftLedger::LookupPendingCount(std::string_view user_name, std::string_view
 bool GiftLedger::RecordGift(std::string_view user_name, std::string_view gift_name, int64_t n) {
   std::lock_guard<std::mutex> guard(lock_);
   if (db_ == nullptr) return false;
+  if (n < 1) return Fail("count below 1");
   std::string count_text;
   // A failed look-up (empty sender name included) leaves the ledger alone.
   if (!LookupLocked(user_name, gift_name, count_text)) return false;
@@ -184,6 +190,8 @@ bool GiftLedger::TakeFirstPending(GiftLedgerRow& row) {
   std::lock_guard<std::mutex> guard(lock_);
   row = GiftLedgerRow{};
   if (db_ == nullptr) return false;
+  Statement nameless(db_, kDeleteNameless);
+  if (!nameless.Run()) return Fail("delete nameless rows");
   Statement select(db_, kSelectFirst);
   const int rc = select.Step();
   if (rc == SQLITE_ROW) {
@@ -191,9 +199,32 @@ bool GiftLedger::TakeFirstPending(GiftLedgerRow& row) {
     row.gift_name = select.ColumnText(1);
     row.count_text = select.ColumnText(2);
     row.count = select.ColumnInt(2);
+    row.rowid = select.ColumnInt(3);
+    row.generation = generation_;
     return true;
   }
   return rc == SQLITE_DONE ? true : Fail("select first");
+}
+
+bool GiftLedger::SettleSent(const GiftLedgerRow& sent) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (db_ == nullptr) return false;
+  if (sent.generation != generation_) return true;  // cleared since it was taken
+  Statement select(db_, kSelectCountOfRow);
+  if (!select.Bind({sent.rowid})) return Fail("select row");
+  const int rc = select.Step();
+  if (rc == SQLITE_DONE) return true;  // gone already
+  if (rc != SQLITE_ROW) return Fail("select row");
+  int64_t remaining = 0;
+  if (__builtin_sub_overflow(select.ColumnInt(0), sent.count, &remaining)) remaining = 0;
+  if (remaining <= 0) {
+    Statement remove(db_, kDeleteRowById);
+    if (!remove.Bind({sent.rowid}) || !remove.Run()) return Fail("delete row");
+    return true;
+  }
+  Statement update(db_, kUpdateCountOfRow);
+  if (!update.Bind({sent.rowid, remaining}) || !update.Run()) return Fail("update row");
+  return true;
 }
 
 bool GiftLedger::SettleThanked(std::string_view user_name, std::string_view gift_name,
@@ -213,6 +244,7 @@ bool GiftLedger::SettleThanked(std::string_view user_name, std::string_view gift
 bool GiftLedger::ClearLedger() {
   std::lock_guard<std::mutex> guard(lock_);
   if (db_ == nullptr) return false;
+  ++generation_;  // rows taken before this are gone, whatever their rowids
   Statement remove(db_, kDeleteAll);
   if (!remove.Run()) return Fail("delete all");
   return true;

@@ -16,6 +16,10 @@ struct GiftLedgerRow {
   std::string gift_name;   // UTF-8 as received
   std::string count_text;  // GiftNum as text
   int64_t count = 0;
+  // Which row this is: its rowid, in the ledger's generation at the time it was taken
+  // (every ClearLedger starts a new one, after which rowids can be reused).
+  int64_t rowid = 0;
+  uint64_t generation = 0;
 };
 
 // <roaming application data>/QuorinTool/BarrageThink.data; the folder is created.
@@ -36,14 +40,22 @@ class GiftLedger {
   void Close();
   bool IsOpen() const;
 
-  // Adds n to the row of (user, gift), creating the row when there is none.
+  // Adds n to the row of (user, gift), creating the row when there is none. A count
+  // below 1 records nothing and returns false.
   bool RecordGift(std::string_view user_name, std::string_view gift_name, int64_t n);
   // The pending count of (user, gift) as text; "" when there is no row. An empty
   // user name runs nothing and returns false.
   bool LookupPendingCount(std::string_view user_name, std::string_view gift_name,
                           std::string& count_text);
   // The oldest row (insertion order); the row stays empty when the ledger is empty.
+  // Rows without a sender name (an older version left some) are removed on the way:
+  // they could never be thanked and would block every row behind them.
   bool TakeFirstPending(GiftLedgerRow& row);
+  // After the thanks for `sent` went out: subtracts its count from that very row when
+  // it still exists (gifts that arrived meanwhile stay pending) and deletes the row
+  // when nothing is left. A row cleared meanwhile, or a new row for the same sender
+  // and gift, is left alone.
+  bool SettleSent(const GiftLedgerRow& sent);
   // remaining 0 deletes the row; otherwise the row's count becomes `remaining`.
   bool SettleThanked(std::string_view user_name, std::string_view gift_name, int64_t remaining);
   bool ClearLedger();
@@ -58,6 +70,7 @@ class GiftLedger {
 
   mutable std::mutex lock_;
   sqlite3* db_ = nullptr;
+  uint64_t generation_ = 0;
   std::string last_error_;
 };
 

@@ -1,11 +1,10 @@
 #include "qrtvassit/chat/gift_pane.h"
 
 #include "common/win/decimal.h"
-#include "common/win/window_messages.h"
 #include "qrtvassit/chat/chat_context.h"
 #include "qrtvassit/chat/chat_line.h"
 #include "qrtvassit/chat/markup.h"
-#include "qrtvassit/chat/message_codes.h"
+#include "qrtvassit/chat/chat_view_messages.h"
 
 namespace chat {
 
@@ -17,10 +16,9 @@ void AddGiftItem(ChatContext& context, std::u16string_view sender, std::u16strin
 
   if (context.gift_pane_attached.load()) {
     const win::HWND window = context.window.load();
-    std::u16string item;
+    Markup item;
     if (auto found = context.gift_pane.FindGiftItem(GiftItemKey(sender, gift))) {
-      int index = static_cast<int>(found->index);
-      win::SendMessage(window, kMsgRemoveGiftItem, 0, reinterpret_cast<win::LPARAM>(&index));
+      RemoveGiftItemMessage::Send(window, 0, static_cast<int>(found->index));
       const int64_t shown = (found->count == 1 && beans) ? 10 : found->count;
       total = n + shown;
       item = GiftItemText(sender, gift, total);
@@ -33,7 +31,7 @@ void AddGiftItem(ChatContext& context, std::u16string_view sender, std::u16strin
     } else {
       item = GiftItemText(sender, gift);
     }
-    win::SendMessage(window, kMsgAddGiftItem, 0, reinterpret_cast<win::LPARAM>(&item));
+    AddGiftItemMessage::Send(window, 0, item);
   }
 
   if (context.embedded()) {

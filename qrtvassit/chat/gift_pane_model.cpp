@@ -12,22 +12,18 @@ namespace {
 
 constexpr std::u16string_view kKeySeparator = u" 送给主播 ";
 
-void AppendItemElement(std::u16string& out, std::u16string_view colour) {
-  out += u"<font1 size=\"12\" font=\"宋体\" color=\"";
-  out += colour;
-  out += u"\">";
+// The gift pane's elements: face "宋体", not bold, size 12.
+Markup ItemElement(std::u16string_view colour, std::u16string_view text) {
+  return Element(ElementFont{.size = 12, .face = u"宋体", .bold = false, .colour = colour}, text);
 }
 
-std::u16string WhoAndHead(std::u16string_view sender) {
-  std::u16string text;
-  AppendItemElement(text, u"#5abefe");
-  AppendEscaped(text, sender);
-  text += u" </font1>";
-  AppendItemElement(text, u"#b82525");
-  text += kGiftHead;
-  text += u" </font1>";
-  AppendItemElement(text, u"#ff9900");
-  return text;
+// "who" and "head" end in a space inside their elements.
+Markup WhoAndHead(std::u16string_view sender) {
+  std::u16string who(sender);
+  who += u' ';
+  std::u16string head(kGiftHead);
+  head += u' ';
+  return ItemElement(u"#5abefe", who) + ItemElement(u"#b82525", head);
 }
 
 // The key without a trailing "x<count>" and that count, when the plain text ends so.
@@ -52,29 +48,25 @@ std::u16string GiftItemKey(std::u16string_view sender, std::u16string_view gift)
   return key;
 }
 
-std::u16string GiftItemText(std::u16string_view sender, std::u16string_view gift) {
-  std::u16string text = WhoAndHead(sender);
-  AppendEscaped(text, gift);
-  text += u"</font1>";
-  return text;
+Markup GiftItemText(std::u16string_view sender, std::u16string_view gift) {
+  return WhoAndHead(sender) + ItemElement(u"#ff9900", gift);
 }
 
-std::u16string GiftItemText(std::u16string_view sender, std::u16string_view gift, int64_t count) {
-  std::u16string text = WhoAndHead(sender);
-  AppendEscaped(text, gift);
-  text += u"x";
-  AppendDecimal(text, count);
-  text += u"</font1>";
-  return text;
+Markup GiftItemText(std::u16string_view sender, std::u16string_view gift, int64_t count) {
+  std::u16string quantity(gift);
+  quantity += u'x';
+  AppendDecimal(quantity, count);
+  return WhoAndHead(sender) + ItemElement(u"#ff9900", quantity);
 }
 
-std::u16string GiftPanePlaceholderText() {
-  return u"<font1 size=\"12\" font=\"微软雅黑\" bold=\"1\" color=\"#f1f1f1\">这里显示你收到的礼物</font1>";
+Markup GiftPanePlaceholderText() {
+  return Markup::TrustedLiteral(
+      u"<font1 size=\"12\" font=\"微软雅黑\" bold=\"1\" color=\"#f1f1f1\">这里显示你收到的礼物</font1>");
 }
 
-void GiftPaneModel::Add(std::u16string text) {
+void GiftPaneModel::Add(Markup text) {
   // Parsed outside the lock: the reading is the costly part.
-  const std::u16string plain = MarkupPlainText(text);
+  const std::u16string plain = MarkupPlainText(text.text());
   std::vector<std::pair<std::u16string, int64_t>> keys;
   if (plain.find(kKeySeparator) != std::u16string::npos) {
     keys.emplace_back(plain, 1);
@@ -112,14 +104,14 @@ size_t GiftPaneModel::Count() const {
   return items_.size();
 }
 
-std::u16string GiftPaneModel::ItemText(size_t index) const {
+Markup GiftPaneModel::ItemText(size_t index) const {
   std::lock_guard<std::mutex> guard(lock_);
-  return index < items_.size() ? items_[index].text : std::u16string();
+  return index < items_.size() ? items_[index].text : Markup();
 }
 
-std::vector<std::u16string> GiftPaneModel::Items() const {
+std::vector<Markup> GiftPaneModel::Items() const {
   std::lock_guard<std::mutex> guard(lock_);
-  std::vector<std::u16string> texts;
+  std::vector<Markup> texts;
   texts.reserve(items_.size());
   for (const auto& item : items_) texts.push_back(item.text);
   return texts;

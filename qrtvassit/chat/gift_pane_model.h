@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "qrtvassit/chat/markup.h"
+
 namespace chat {
 
 inline constexpr std::u16string_view kGiftHead = u"送给主播";
@@ -25,10 +27,10 @@ std::u16string GiftItemKey(std::u16string_view sender, std::u16string_view gift)
 
 // The item formats: who + head + one of the quantity forms. `sender` and `gift` are
 // plain text and escaped here.
-std::u16string GiftItemText(std::u16string_view sender, std::u16string_view gift);
-std::u16string GiftItemText(std::u16string_view sender, std::u16string_view gift, int64_t count);
+Markup GiftItemText(std::u16string_view sender, std::u16string_view gift);
+Markup GiftItemText(std::u16string_view sender, std::u16string_view gift, int64_t count);
 // The placeholder shown as item 0 before any gift arrives.
-std::u16string GiftPanePlaceholderText();
+Markup GiftPanePlaceholderText();
 
 class GiftPaneModel {
  public:
@@ -41,13 +43,13 @@ class GiftPaneModel {
   // the count 1, and a text ending in "x" + count is also a key with that count without
   // it ("A 送给主播 Box5" is gift "Box5" once or gift "Bo" five times). Texts without
   // " 送给主播 " (the placeholder) get no key.
-  void Add(std::u16string text);
+  void Add(Markup item);
   // Removes the item at `index` when 0 <= index < Count().
   bool RemoveAt(int64_t index);
 
   size_t Count() const;
-  std::u16string ItemText(size_t index) const;
-  std::vector<std::u16string> Items() const;
+  Markup ItemText(size_t index) const;
+  std::vector<Markup> Items() const;
 
   // The item whose key is exactly `key` (the topmost one if several).
   std::optional<Match> FindGiftItem(std::u16string_view key) const;
@@ -55,7 +57,7 @@ class GiftPaneModel {
  private:
   struct Item {
     uint64_t sequence;
-    std::u16string text;
+    Markup text;
     std::vector<std::u16string> keys;
   };
   struct KeyHit {

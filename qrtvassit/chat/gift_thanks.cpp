@@ -58,13 +58,17 @@ void OnThanksSettingChanged(ChatContext& context) {
 }
 
 void OnSettingsChanged(ChatContext& context) {
+  ReadDisplayCopies(context);
+  OnThanksSettingChanged(context);
+}
+
+void ReadDisplayCopies(ChatContext& context) {
   const std::string& file = qrba::SettingsFile();
   const auto size = static_cast<int32_t>(
       win::ReadProfileInt(file, qrba::kSettingsSection, qrba::key::kFrontSize, 0));
   const std::string colour = win::ReadProfileString(file, qrba::kSettingsSection, qrba::key::kFrontColor,
                                                     qrba::kDefaultFrontColor, 256);
   context.display.Set(size, win::Utf8ToUtf16(colour));
-  OnThanksSettingChanged(context);
 }
 
 void StoreExitTime(const ChatContext& context) {
@@ -99,11 +103,7 @@ struct GiftThanksWorker::State {
     }
     retry = kFirstRetry;
     std::lock_guard<std::mutex> guard(ctx.dispatcher_lock);
-    std::string current;
-    ctx.ledger.LookupPendingCount(row.user_name, row.gift_name, current);
-    const int64_t remaining =
-        current == row.count_text ? 0 : win::ParseDecimal64(current) - row.count;
-    ctx.ledger.SettleThanked(row.user_name, row.gift_name, remaining);
+    ctx.ledger.SettleSent(row);
     return kAfterSuccess;
   }
 

@@ -24,6 +24,9 @@ void InitGiftThanks(ChatContext& context, const std::string& ledger_path);
 // the ledger. The switch follows the value. Standalone mode: nothing.
 void OnThanksSettingChanged(ChatContext& context);
 
+// The font size and colour copies from the settings (window construction, 3033).
+void ReadDisplayCopies(ChatContext& context);
+
 // Message 3033: the font size and colour copies are read again from the settings, then,
 // in embedded mode, the thanks setting as for 5033. (Opacity is the window's own.)
 void OnSettingsChanged(ChatContext& context);

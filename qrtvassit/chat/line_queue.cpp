@@ -80,13 +80,13 @@ size_t LineQueue::DroppedCount() const {
 }
 
 LineQueue& DMChatQueue() {
-  static LineQueue queue;
-  return queue;
+  static auto* const queue = new LineQueue;  // never destroyed, like the room record
+  return *queue;
 }
 
 LineQueue& DMGiftQueue() {
-  static LineQueue queue;
-  return queue;
+  static auto* const queue = new LineQueue;  // never destroyed, like the room record
+  return *queue;
 }
 
 }  // namespace chat

@@ -3,6 +3,21 @@
 #include <charconv>
 
 namespace chat {
+namespace {
+
+void AppendOpening(std::u16string& out, const ElementFont& font) {
+  out += u"<font1 size=\"";
+  AppendDecimal(out, font.size);
+  out += u"\" font=\"";
+  AppendEscaped(out, font.face);
+  out += font.bold ? u"\" bold=\"1\" color=\"" : u"\" color=\"";
+  AppendEscaped(out, font.colour);
+  out += u"\">";
+}
+
+}  // namespace
+
+Markup Markup::FromPlainText(std::u16string_view text) { return Markup(EscapeMarkup(text)); }
 
 void AppendEscaped(std::u16string& out, std::u16string_view text) {
   size_t copied = 0;
@@ -12,6 +27,8 @@ void AppendEscaped(std::u16string& out, std::u16string_view text) {
       case u'&': entity = u"&amp;"; break;
       case u'<': entity = u"&lt;"; break;
       case u'>': entity = u"&gt;"; break;
+      case u'"': entity = u"&quot;"; break;
+      case u'\'': entity = u"&apos;"; break;
       default: continue;
     }
     out.append(text, copied, i - copied);
@@ -34,22 +51,32 @@ void AppendDecimal(std::u16string& out, long long value) {
   for (const char* p = digits; p != result.ptr; ++p) out += static_cast<char16_t>(*p);
 }
 
-void AppendFont1(std::u16string& out, int size, std::u16string_view colour,
-                 std::u16string_view text) {
-  out += u"<font1 size=\"";
-  AppendDecimal(out, size);
-  out += u"\" font=\"微软雅黑\" bold=\"1\" color=\"";
-  out += colour;
-  out += u"\">";
-  AppendEscaped(out, text);
-  out += u"</font1>";
+std::u16string DecimalText(long long value) {
+  std::u16string out;
+  AppendDecimal(out, value);
+  return out;
 }
 
-std::u16string Font1(int size, std::u16string_view colour, std::u16string_view text) {
+Markup Element(const ElementFont& font, std::u16string_view text) {
   std::u16string out;
   out.reserve(80 + text.size());
-  AppendFont1(out, size, colour, text);
-  return out;
+  AppendOpening(out, font);
+  AppendEscaped(out, text);
+  out += u"</font1>";
+  return Markup(std::move(out));
+}
+
+Markup Element(const ElementFont& font, const Markup& inner) {
+  std::u16string out;
+  out.reserve(80 + inner.text().size());
+  AppendOpening(out, font);
+  out += inner.text();
+  out += u"</font1>";
+  return Markup(std::move(out));
+}
+
+Markup Font1(int size, std::u16string_view colour, std::u16string_view text) {
+  return Element(ElementFont{.size = size, .colour = colour}, text);
 }
 
 }  // namespace chat

@@ -1,9 +1,8 @@
-// The "code" values of message bodies and the window messages the chat core uses.
+// The "code" values of message bodies (window messages: qrtvassit/push/barrage_messages.h).
 #pragma once
 
 #include <cstdint>
 
-#include "qrtvassit/push/push_messages.h"
 
 namespace chat {
 
@@ -36,17 +35,5 @@ inline bool IsCoStreamingCode(int32_t code) {
   return code == kCodeConMicRequest || code == kCodeConMicState || code == kCodePkInvite ||
          (code >= kCodePkStart && code <= kCodePkPunishClose);
 }
-
-// Window messages of the barrage window (WM_USER is 1024).
-// The two the push worker sends are defined with it.
-inline constexpr uint32_t kMsgMessageBody = qrba::kMsgPushBody;       // 1324
-inline constexpr uint32_t kMsgSystemNotice = qrba::kMsgSystemNotice;  // 1325
-inline constexpr unsigned kMsgSettingsChanged = 3033;
-inline constexpr unsigned kMsgThanksSettingChanged = 5033;
-// wParam 0: lParam is a const std::u16string* line to append.
-// wParam 1: lParam is a const ChatLineList* - show exactly these lines.
-inline constexpr unsigned kMsgAppendChatLine = 6024;
-inline constexpr unsigned kMsgRemoveGiftItem = 6025;  // lParam: const int* index
-inline constexpr unsigned kMsgAddGiftItem = 6026;     // lParam: const std::u16string* item
 
 }  // namespace chat

@@ -1,12 +1,65 @@
 #include "qrtvassit/chat/message_dispatcher.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include "qrtvassit/chat/chat_context.h"
 #include "qrtvassit/chat/dispatch.h"
 
 namespace chat {
 
-MessageDispatcher::MessageDispatcher(ChatContext& context, size_t high_water)
-    : context_(context), gate_(high_water), worker_([this] { Run(); }) {}
+struct MessageDispatcher::State {
+  State(std::shared_ptr<ChatContext> c, size_t high_water, size_t byte_limit)
+      : context(std::move(c)), gate(std::make_shared<BackPressureGate>(high_water, byte_limit)) {}
+
+  // Published under the queue lock: otherwise a pop reported in between could be
+  // overwritten by this older, higher level and leave the gate shut on a short queue.
+  void PublishLevelLocked() {
+    gate->SetLevel(bodies.size(), bytes);
+    peak = std::max(peak, bodies.size());
+    peak_bytes = std::max(peak_bytes, bytes);
+  }
+
+  void Run() {
+    BodyParser parser;
+    for (;;) {
+      std::string body;
+      {
+        std::unique_lock<std::mutex> guard(lock);
+        arrived.wait(guard, [this] { return stopping || !bodies.empty(); });
+        if (stopping) break;
+        body = std::move(bodies.front());
+        bodies.pop_front();
+        bytes -= body.size();
+        PublishLevelLocked();
+      }
+      DispatchMessageBody(*context, body, parser);
+    }
+    finished = true;
+  }
+
+  std::shared_ptr<ChatContext> context;
+  std::shared_ptr<BackPressureGate> gate;
+  mutable std::mutex lock;
+  std::condition_variable arrived;
+  std::deque<std::string> bodies;
+  size_t bytes = 0;
+  size_t peak = 0;
+  size_t peak_bytes = 0;
+  bool stopping = false;
+  std::atomic<bool> finished{false};
+  std::thread worker;
+};
+
+MessageDispatcher::MessageDispatcher(std::shared_ptr<ChatContext> context, size_t high_water,
+                                     size_t byte_limit)
+    : state_(std::make_shared<State>(std::move(context), high_water, byte_limit)) {
+  state_->worker = std::thread([state = state_] { state->Run(); });
+}
 
 MessageDispatcher::~MessageDispatcher() { Stop(); }
 
@@ -17,47 +70,66 @@ win::LRESULT MessageDispatcher::OnMessageBody(win::LPARAM lparam) {
 }
 
 void MessageDispatcher::Enqueue(std::string body) {
+  State& s = *state_;
   {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (stopping_) return;
-    bodies_.push_back(std::move(body));
-    // Published under the queue lock: otherwise a pop reported in between could be
-    // overwritten by this older, higher level and leave the gate shut on a short queue.
-    gate_.SetLevel(bodies_.size());
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.stopping) return;
+    s.bytes += body.size();
+    s.bodies.push_back(std::move(body));
+    s.PublishLevelLocked();
   }
-  arrived_.notify_one();
+  s.arrived.notify_one();
 }
+
+BackPressureGate& MessageDispatcher::gate() { return *state_->gate; }
+
+std::shared_ptr<BackPressureGate> MessageDispatcher::shared_gate() { return state_->gate; }
 
 size_t MessageDispatcher::Pending() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return bodies_.size();
+  std::lock_guard<std::mutex> guard(state_->lock);
+  return state_->bodies.size();
 }
 
-void MessageDispatcher::Stop() {
+size_t MessageDispatcher::PeakPending() const {
+  std::lock_guard<std::mutex> guard(state_->lock);
+  return state_->peak;
+}
+
+size_t MessageDispatcher::PeakPendingBytes() const {
+  std::lock_guard<std::mutex> guard(state_->lock);
+  return state_->peak_bytes;
+}
+
+void MessageDispatcher::RequestStop() {
+  State& s = *state_;
   {
-    std::lock_guard<std::mutex> guard(lock_);
-    stopping_ = true;
-    bodies_.clear();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.stopping = true;
+    s.bodies.clear();
+    s.bytes = 0;
   }
-  arrived_.notify_all();
-  gate_.Close();
-  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+  s.arrived.notify_all();
+  s.gate->Close();
 }
 
-void MessageDispatcher::Run() {
-  BodyParser parser;
-  for (;;) {
-    std::string body;
-    {
-      std::unique_lock<std::mutex> guard(lock_);
-      arrived_.wait(guard, [this] { return stopping_ || !bodies_.empty(); });
-      if (stopping_) return;
-      body = std::move(bodies_.front());
-      bodies_.pop_front();
-      gate_.SetLevel(bodies_.size());
+bool MessageDispatcher::Stop(std::chrono::milliseconds limit) {
+  State& s = *state_;
+  RequestStop();
+  if (!s.worker.joinable()) return s.finished;
+  if (s.worker.get_id() == std::this_thread::get_id()) return false;
+  if (limit == std::chrono::milliseconds::max()) {
+    // On a window's thread the worker may be waiting for this thread to show a line.
+    while (!win::WaitServingSends([&s] { return s.finished.load(); }, std::chrono::hours(1))) {
     }
-    DispatchMessageBody(context_, body, parser);
+    s.worker.join();
+    return true;
   }
+  if (win::WaitServingSends([&s] { return s.finished.load(); }, limit)) {
+    s.worker.join();
+    return true;
+  }
+  s.worker.detach();  // it holds the state and the context until it ends
+  return false;
 }
 
 }  // namespace chat

@@ -1,15 +1,16 @@
 // The hand-off of message bodies (message 1324) to one worker that dispatches them in
 // arrival order. The handler on the user-interface thread only copies the body; the
 // push worker waits on gate() before handing over the next body while the backlog is
-// above the high-water mark, so a flood stays with the server, not in memory.
+// above its limits (bodies or bytes), so a flood stays with the server, not in memory.
+//
+// Lifetime: the queue, the gate and the context are shared with the worker thread, so
+// a worker that outlives a bounded Stop finds everything it uses still there.
 #pragma once
 
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "common/win/window_messages.h"
 #include "qrtvassit/chat/back_pressure_gate.h"
@@ -22,8 +23,10 @@ class MessageDispatcher {
  public:
   static constexpr size_t kDefaultHighWater = 20000;
 
-  explicit MessageDispatcher(ChatContext& context, size_t high_water = kDefaultHighWater);
-  // Stops the worker (see Stop).
+  explicit MessageDispatcher(std::shared_ptr<ChatContext> context,
+                             size_t high_water = kDefaultHighWater,
+                             size_t byte_limit = BackPressureGate::kDefaultByteLimit);
+  // Stops the worker (see Stop) and waits for it without a limit.
   ~MessageDispatcher();
   MessageDispatcher(const MessageDispatcher&) = delete;
   MessageDispatcher& operator=(const MessageDispatcher&) = delete;
@@ -33,25 +36,25 @@ class MessageDispatcher {
   win::LRESULT OnMessageBody(win::LPARAM lparam);
   void Enqueue(std::string body);
 
-  BackPressureGate& gate() { return gate_; }
+  BackPressureGate& gate();
+  std::shared_ptr<BackPressureGate> shared_gate();
   size_t Pending() const;
+  // The largest backlog seen (bodies, bytes), for tests and diagnostics.
+  size_t PeakPending() const;
+  size_t PeakPendingBytes() const;
 
   // Ends the worker after the body it is handling; bodies still queued are dropped and
-  // gate waiters released. The worker may be waiting for the window to handle a line,
-  // so call this from another thread than the window's or after the window is
-  // unregistered (its pending sends then return at once).
-  void Stop();
+  // gate waiters released. Waits up to `limit` for the worker; on a window's thread it
+  // handles meanwhile the messages sent to it (the worker may be waiting for the window
+  // to show a line). A worker still running after `limit` is left to end by itself.
+  // True when the worker has ended.
+  bool Stop(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
+  // The first half of Stop: the worker ends after its current body; nothing is waited for.
+  void RequestStop();
 
  private:
-  void Run();
-
-  ChatContext& context_;
-  BackPressureGate gate_;
-  mutable std::mutex lock_;
-  std::condition_variable arrived_;
-  std::deque<std::string> bodies_;
-  bool stopping_ = false;
-  std::thread worker_;
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace chat

@@ -3,12 +3,13 @@
 #include "common/win/text.h"
 #include "qrtvassit/chat/chat_context.h"
 #include "qrtvassit/chat/chat_line.h"
+#include "qrtvassit/push/barrage_messages.h"
 
 namespace chat {
 
 win::LRESULT ShowSystemNotice(ChatContext& context, win::WPARAM wparam, win::LPARAM lparam) {
-  if (wparam != 2) return 0;
-  const char* ansi = reinterpret_cast<const char*>(lparam);
+  if (wparam != qrba::kSystemNoticeText) return 0;
+  const char* ansi = qrba::SystemNoticeMessage::Read(lparam);
   const std::u16string text = ansi ? win::AnsiToUtf16(ansi) : std::u16string();
   constexpr std::u16string_view kPrefix = u"系统消息:";
   AppendChatLine(context, BuildNoticeLine(context.Style(), kPrefix, text));

@@ -6,7 +6,8 @@
 #include "common/win/profile.h"
 #include "common/win/text.h"
 #include "qrtvassit/push/packet_codec.h"
-#include "qrtvassit/push/push_messages.h"
+#include "qrtvassit/push/barrage_messages.h"
+#include "qrtvassit/push/debug_log.h"
 #include "qrtvassit/shell/run_mode.h"
 #include "qrtvassit/shell/settings_store.h"
 
@@ -21,9 +22,10 @@ struct HeartbeatConnection {
   std::weak_ptr<PushClient> client;
 };
 
+// Never destroyed: a worker still running while the process exits may reach it.
 HeartbeatConnection& Heartbeat() {
-  static HeartbeatConnection h;
-  return h;
+  static auto* const h = new HeartbeatConnection;
+  return *h;
 }
 
 }  // namespace
@@ -47,7 +49,7 @@ std::shared_ptr<Barrage_thread> Barrage_thread::Create(std::shared_ptr<PushWorke
 }
 
 Barrage_thread::Barrage_thread(std::shared_ptr<PushWorkerContext> context)
-    : context_(std::move(context)) {}
+    : context_(std::move(context)), serial_(context_->next_serial.fetch_add(1)) {}
 
 Barrage_thread::~Barrage_thread() = default;
 
@@ -78,10 +80,26 @@ bool Barrage_thread::StopClient() {
     std::lock_guard lock(mutex_);
     stopped_ = true;
     client = std::move(client_);
+    // Under the worker's lock: a join this worker is just reporting cannot set the
+    // flag again after this.
+    PushConnected() = false;
   }
   stop_cv_.notify_all();
+  // A worker waiting at the back-pressure gate looks at its stop flag again.
+  if (context_->wake_waiters) context_->wake_waiters();
   if (client) client->Stop();
-  PushConnected() = false;
+  return true;
+}
+
+bool Barrage_thread::stopped() const {
+  std::lock_guard lock(mutex_);
+  return stopped_;
+}
+
+bool Barrage_thread::UnlessStopped(const std::function<void()>& change) {
+  std::lock_guard lock(mutex_);
+  if (stopped_) return false;
+  change();
   return true;
 }
 
@@ -97,89 +115,109 @@ bool Barrage_thread::Pause(std::chrono::milliseconds pause) {
 }
 
 void Barrage_thread::AskForRestart() {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopped_) return;  // the window has replaced this worker already
-  }
-  win::SendMessage(context_->target, kMsgRestartPush, 0, 0);
+  if (stopped()) return;  // the window has replaced this worker already
+  // The serial lets the window ignore a request that was in flight when it replaced
+  // this worker for another reason.
+  win::SendMessage(context_->target, kMsgRestartPush, serial_, 0);
 }
 
 void Barrage_thread::ConnectAndRun() {
   net::RoomInfo& room = *context_->room;
-  room.set_uid(0);
-  room.set_cid(PushRoomNumber());
-  room.set_uid(static_cast<int32_t>(
-      win::ReadProfileInt(SettingsFile(), kSettingsSection, key::kUid, 0)));
-  net::FetchChannelDetail(room);
+  const int32_t uid = static_cast<int32_t>(
+      win::ReadProfileInt(SettingsFile(), kSettingsSection, key::kUid, 0));
+  net::RoomInfo fetched;
+  fetched.set_cid(PushRoomNumber());
+  fetched.set_uid(uid);
+  if (!UnlessStopped([&] {
+        room.set_uid(0);
+        room.set_cid(fetched.cid());
+        room.set_uid(uid);
+      })) {
+    return;
+  }
+  if (net::FetchChannelDetail(fetched)) {
+    UnlessStopped([&] { room.set_owner_name(fetched.owner_name()); });
+  }
   const std::string uri = net::FetchPushConfig();
+  if (stopped()) return;  // replaced while it asked: the new worker owns the channel
 
   if (uri.empty()) {
-    Pause(kNoAddressPause);
-    PushConnected() = false;
-    AskForRestart();
+    ++context_->counters.configs_without_host;
+    DebugLog("push: no push address in the configuration answer");
+    if (!Pause(kNoAddressPause)) return;
+    if (UnlessStopped([] { PushConnected() = false; })) AskForRestart();
     return;
   }
 
   auto client = PushClient::Create();
-  {
-    std::lock_guard lock(mutex_);
-    if (stopped_) return;
-    client_ = client;
-  }
+  if (!UnlessStopped([&] { client_ = client; })) return;
   PushClient* raw = client.get();
   PushClient::Handlers handlers;
   handlers.on_open = [this, raw] { OnOpen(*raw); };
   handlers.on_message = [this, raw](std::string_view payload) { OnMessage(*raw, payload); };
   handlers.on_close = [this] { OnClose(); };
   if (!client->Connect(uri, std::move(handlers))) {
+    if (stopped()) return;
+    ++context_->counters.connect_failures;
+    DebugLog("push: the push address was refused: " + uri);
     if (Pause(context_->backoff.OnConnectFailed())) AskForRestart();
     return;
   }
   client->Run();
   // An attempt that never opened gets no close notification: retry after a pause.
-  if (!client->Opened() && Pause(context_->backoff.OnConnectFailed())) AskForRestart();
+  // (A stopped attempt is no failure.)
+  if (!client->Opened() && !stopped()) {
+    ++context_->counters.connect_failures;
+    DebugLog("push: could not connect to " + uri);
+    if (Pause(context_->backoff.OnConnectFailed())) AskForRestart();
+  }
 }
 
 void Barrage_thread::OnOpen(PushClient& client) {
+  if (stopped()) return;
   const net::RoomInfo::Snapshot room = context_->room->snapshot();
   client.Send(BuildAuthPacket(room.cid, room.uid));
 }
 
 void Barrage_thread::OnMessage(PushClient& client, std::string_view payload) {
-  if (payload.empty()) return;
+  if (payload.empty() || stopped()) return;
   buffer_.Append(payload);
+  const auto is_stopped = [this] { return stopped(); };
   const auto result = buffer_.Drain([&](const PushPacket& packet) {
+    // Checked before every hand-off: a replaced worker hands over nothing more.
     if (packet.bodyLen > 0) {
-      if (context_->wait_for_room) context_->wait_for_room();
-      win::SendMessage(context_->target, kMsgPushBody, 0,
-                       reinterpret_cast<win::LPARAM>(packet.body.c_str()));
+      if (context_->wait_for_room && !context_->wait_for_room(is_stopped)) return;
+      if (stopped()) return;
+      PushBodyMessage::Send(context_->target, serial_, packet.body);
     }
-    if (packet.op == kOpAuthReply && !PushConnected()) {
-      const std::string notice = win::Utf16ToAnsi(kJoinedNotice);
-      win::SendMessage(context_->target, kMsgSystemNotice, 2,
-                       reinterpret_cast<win::LPARAM>(notice.c_str()));
-      PushConnected() = true;
-      {
+    if (packet.op == kOpAuthReply && !PushConnected() && !stopped()) {
+      SystemNoticeMessage::Send(context_->target, kSystemNoticeText, win::Utf16ToAnsi(kJoinedNotice));
+      const bool joined = UnlessStopped([&] {
+        PushConnected() = true;
         std::lock_guard lock(Heartbeat().mutex);
-        std::lock_guard own(mutex_);
         Heartbeat().client = client_;
-      }
+      });
+      if (!joined) return;
       joined_ = true;
       joined_at_ = std::chrono::steady_clock::now();
       context_->backoff.OnJoined();
+      DebugLog("push: joined room " + std::to_string(context_->room->cid()));
       win::SendMessage(context_->target, kMsgHeartbeatTimer, 1, 0);
     }
   });
   // A header that breaks its invariants leaves no way to find the next packet: end the
   // connection, which brings a fresh one.
   if (result == PushPacketBuffer::DrainResult::kBrokenHeader) {
+    ++context_->counters.broken_headers;
+    DebugLog("push: broken packet header, the connection is closed");
     buffer_.Clear();
     client.Close();
   }
 }
 
 void Barrage_thread::OnClose() {
-  PushConnected() = false;
+  if (!UnlessStopped([] { PushConnected() = false; })) return;
+  DebugLog("push: the connection closed");
   const auto joined_for =
       joined_ ? std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now() - joined_at_)

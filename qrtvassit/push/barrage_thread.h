@@ -30,14 +30,27 @@ std::atomic<bool>& PushConnected();
 // authentication reply. False (harmlessly) when that connection or its client is gone.
 bool SendHeartbeatOnJoinedConnection();
 
-// What every worker of one window shares.
+// Failures support can read: counts since the window started its first worker.
+struct PushCounters {
+  std::atomic<uint64_t> connect_failures{0};
+  std::atomic<uint64_t> broken_headers{0};
+  std::atomic<uint64_t> configs_without_host{0};
+};
+
+// What every worker of one window shares. A worker holds it (shared) until its thread
+// ends, so a worker that outlives its window's wait never finds it gone.
 struct PushWorkerContext {
   win::HWND target = 0;
   net::RoomInfo* room = &net::ProcessRoomInfo();
   // Called before each body is handed over; blocks while the window's dispatcher is
-  // too far behind (back-pressure), so excess bodies stay with the server.
-  std::function<void()> wait_for_room;
+  // too far behind (back-pressure), so excess bodies stay with the server. Returns
+  // false when the waiter should give up: `stopped()` holds (the worker was replaced
+  // or stopped; wake_waiters makes a waiter look again) or the consumer is gone.
+  std::function<bool(const std::function<bool()>& stopped)> wait_for_room;
+  std::function<void()> wake_waiters;
   ReconnectBackoff backoff;
+  PushCounters counters;
+  std::atomic<uint64_t> next_serial{1};
 };
 
 class Barrage_thread : public CBaseThread, public std::enable_shared_from_this<Barrage_thread> {
@@ -54,6 +67,10 @@ class Barrage_thread : public CBaseThread, public std::enable_shared_from_this<B
   bool StopClient();
   // The client of the current connection; empty before the first connect and after StopClient.
   std::shared_ptr<PushClient> client() const;
+  // This worker's number among its window's workers (from 1); 1324 carries it in wParam.
+  uint64_t serial() const { return serial_; }
+  // StopClient was called: the worker touches no shared state any more.
+  bool stopped() const;
 
  private:
   explicit Barrage_thread(std::shared_ptr<PushWorkerContext> context);
@@ -66,7 +83,12 @@ class Barrage_thread : public CBaseThread, public std::enable_shared_from_this<B
   bool Pause(std::chrono::milliseconds pause);
   void AskForRestart();
 
+  // Runs `change` under the worker's lock unless the worker was stopped: a replaced
+  // worker never writes shared state (room record, PushConnected, heartbeat target).
+  bool UnlessStopped(const std::function<void()>& change);
+
   std::shared_ptr<PushWorkerContext> context_;
+  const uint64_t serial_;
   std::shared_ptr<Barrage_thread> self_;  // the running thread's reference
 
   mutable std::mutex mutex_;

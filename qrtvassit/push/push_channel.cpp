@@ -2,25 +2,33 @@
 
 namespace qrba {
 
-PushChannel::PushChannel(win::HWND target, std::function<void()> wait_for_room)
+PushChannel::PushChannel(win::HWND target, WaitForRoom wait_for_room,
+                         std::function<void()> wake_waiters)
     : context_(std::make_shared<PushWorkerContext>()) {
   context_->target = target;
   context_->wait_for_room = std::move(wait_for_room);
+  context_->wake_waiters = std::move(wake_waiters);
 }
 
 void PushChannel::StartPushWorker() {
+  StopPushWorker();
   worker_ = Barrage_thread::Create(context_);
   worker_->StartOnce();
 }
 
-void PushChannel::RestartPushWorker() {
+void PushChannel::RestartPushWorker() { StartPushWorker(); }
+
+void PushChannel::StopPushWorker() {
   if (worker_ && worker_->IsRunning()) worker_->StopClient();
   worker_.reset();
-  StartPushWorker();
 }
 
 void PushChannel::OnHeartbeatTick() {
   if (worker_ && worker_->client()) SendHeartbeatOnJoinedConnection();
+}
+
+bool PushChannel::IsCurrentSender(uint64_t serial) const {
+  return serial == 0 || (worker_ && worker_->serial() == serial);
 }
 
 }  // namespace qrba

@@ -2,6 +2,7 @@
 // worker. Used on the window's thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -11,17 +12,28 @@ namespace qrba {
 
 class PushChannel {
  public:
-  // `target` receives the worker's messages; `wait_for_room` is the dispatcher's
-  // back-pressure gate (may be empty).
-  explicit PushChannel(win::HWND target, std::function<void()> wait_for_room = {});
+  using WaitForRoom = std::function<bool(const std::function<bool()>& stopped)>;
 
-  // Creates a worker for the window, makes it the current one and starts it once.
+  // `target` receives the workers' messages; `wait_for_room` is the dispatcher's
+  // back-pressure gate and `wake_waiters` wakes its waiters (both may be empty).
+  explicit PushChannel(win::HWND target, WaitForRoom wait_for_room = {},
+                       std::function<void()> wake_waiters = {});
+
+  // Stops the current worker's client when it runs (never two live connections),
+  // then creates a worker for the window, makes it the current one and starts it once.
   void StartPushWorker();
-  // Stops the current worker's client when it runs, forgets it, starts a new one.
+  // The same: stop the running worker's client, forget it, start a new one.
   void RestartPushWorker();
+  // Stops the current worker's client and forgets the worker; its thread ends by
+  // itself and keeps what it uses alive until then.
+  void StopPushWorker();
   // Heartbeat timer tick: when the current worker has a client, a heartbeat goes out on
   // the joined connection; failures are ignored.
   void OnHeartbeatTick();
+
+  // Whether a 1324 or 4029 with this wParam comes from the current worker (0: not
+  // from a worker, always accepted).
+  bool IsCurrentSender(uint64_t serial) const;
 
   std::shared_ptr<Barrage_thread> current() const { return worker_; }
   PushWorkerContext& context() { return *context_; }

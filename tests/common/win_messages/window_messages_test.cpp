@@ -48,6 +48,42 @@ TEST_F(WindowMessages, SendFromTheOwnThreadCallsTheHandlerAtOnce) {
   EXPECT_EQ(window.handled()[1].wparam, 1u);
 }
 
+TEST_F(WindowMessages, IsWindowThreadHoldsOnlyOnTheWindowsOwnThread) {
+  RecordingWindow window;
+  bool on_own = false;
+  window.thread().Invoke([&] { on_own = win::IsWindowThread(window.hwnd()); });
+  EXPECT_TRUE(on_own);
+  EXPECT_FALSE(win::IsWindowThread(window.hwnd()));
+  EXPECT_FALSE(win::IsWindowThread(0));
+  const win::HWND gone = window.hwnd();
+  window.thread().Invoke([&] { win::UnregisterWindow(gone); });
+  window.thread().Invoke([&] { on_own = win::IsWindowThread(gone); });
+  EXPECT_FALSE(on_own);
+}
+
+// A window thread waiting for a worker that is itself waiting in a send to that window:
+// the wait serves the send, so both finish; a condition that never holds times out.
+TEST_F(WindowMessages, WaitServingSendsLetsAWorkerSendingToTheWaiterFinish) {
+  RecordingWindow window;
+  bool finished = false;
+  bool timed_out = true;
+  window.thread().Invoke([&] {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      win::SendMessage(window.hwnd(), kMsg, 7, 0);
+      done = true;
+    });
+    finished = win::WaitServingSends([&] { return done.load(); }, std::chrono::seconds(10));
+    worker.join();
+    timed_out = !win::WaitServingSends([] { return false; }, std::chrono::milliseconds(30));
+  });
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(timed_out);
+  EXPECT_EQ(window.count(kMsg), 1u);
+  // Off any window thread it is a plain bounded wait.
+  EXPECT_TRUE(win::WaitServingSends([] { return true; }, std::chrono::milliseconds(0)));
+}
+
 TEST_F(WindowMessages, PostsAndSendsOfOneWindowAreHandledInQueueOrder) {
   RecordingWindow window;
   for (win::WPARAM i = 0; i < 300; ++i) {

@@ -2,12 +2,83 @@
 
 #include <gtest/gtest.h>
 
-#include "qrtvassit/chat/chat_history.h"
+#include <algorithm>
+
+#include "qrtvassit/chat/chat_view_updates.h"
 #include "qrtvassit/chat/gift_pane_model.h"
-#include "qrtvassit/chat/message_codes.h"
 #include "qrtvassit/chat/system_notice.h"
+#include "qrtvassit/push/barrage_messages.h"
 
 namespace chattest {
+
+void RecordingView::AppendChatLine(const chat::Markup& line) {
+  std::lock_guard<std::mutex> guard(lock_);
+  view_.push_back(line.text());
+  shown_.push_back(line.text());
+}
+
+void RecordingView::ReplaceChatLines(const std::vector<chat::Markup>& lines) {
+  std::lock_guard<std::mutex> guard(lock_);
+  // Lines after the one the view ended with are new to the streamer.
+  auto first_new = lines.begin();
+  if (!view_.empty()) {
+    const auto last = std::find_if(lines.begin(), lines.end(),
+                                   [&](const chat::Markup& l) { return l.text() == view_.back(); });
+    if (last != lines.end()) first_new = last + 1;
+  }
+  for (auto it = first_new; it != lines.end(); ++it) shown_.push_back(it->text());
+  view_.clear();
+  for (const auto& line : lines) view_.push_back(line.text());
+  ++refills_;
+}
+
+void RecordingView::AddGiftItem(const chat::Markup& item) {
+  std::lock_guard<std::mutex> guard(lock_);
+  gift_items_.push_back(item.text());
+}
+
+void RecordingView::RemoveGiftItem(int index) {
+  std::lock_guard<std::mutex> guard(lock_);
+  ASSERT_GE(index, 0);
+  ASSERT_LT(static_cast<size_t>(index), gift_items_.size());
+  gift_items_.erase(gift_items_.begin() + index);
+}
+
+std::vector<std::u16string> RecordingView::View() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return view_;
+}
+
+std::vector<std::u16string> RecordingView::Shown() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return shown_;
+}
+
+std::vector<std::u16string> RecordingView::ShownSince(size_t first) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (first >= shown_.size()) return {};
+  return std::vector<std::u16string>(shown_.begin() + static_cast<std::ptrdiff_t>(first), shown_.end());
+}
+
+size_t RecordingView::ShownCount() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return shown_.size();
+}
+
+int RecordingView::Refills() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return refills_;
+}
+
+std::vector<std::u16string> RecordingView::GiftItems() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return gift_items_;
+}
+
+void ChatWindow::SetBeforeAppend(std::function<void()> hook) {
+  std::lock_guard<std::mutex> guard(hook_lock_);
+  before_append_ = std::move(hook);
+}
 
 ChatWindow::ChatWindow(chat::RunMode mode) {
   room.set_uid(kOwnUid);
@@ -24,6 +95,7 @@ ChatWindow::ChatWindow(chat::RunMode mode) {
     definition.handler = [this](uint32_t msg, win::WPARAM w, win::LPARAM l) { return Handle(msg, w, l); };
     hwnd_ = win::RegisterWindow(std::move(definition));
     context_->gift_pane.Add(chat::GiftPanePlaceholderText());
+    AddGiftItem(chat::GiftPanePlaceholderText());
   });
   context_->window = hwnd_;
   context_->gift_pane_attached = true;
@@ -35,74 +107,28 @@ ChatWindow::~ChatWindow() {
   if (dispatcher_) dispatcher_->Stop();
 }
 
-chat::MessageDispatcher& ChatWindow::StartDispatcher(size_t high_water) {
-  dispatcher_ = std::make_unique<chat::MessageDispatcher>(*context_, high_water);
+chat::MessageDispatcher& ChatWindow::StartDispatcher(size_t high_water, size_t byte_limit) {
+  dispatcher_ = std::make_unique<chat::MessageDispatcher>(context_, high_water, byte_limit);
   return *dispatcher_;
 }
 
-std::vector<std::u16string> ChatWindow::View() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return view_;
-}
-
-std::vector<std::u16string> ChatWindow::Shown() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return shown_;
-}
-
-std::vector<std::u16string> ChatWindow::ShownSince(size_t first) {
-  std::lock_guard<std::mutex> guard(lock_);
-  if (first >= shown_.size()) return {};
-  return std::vector<std::u16string>(shown_.begin() + static_cast<std::ptrdiff_t>(first), shown_.end());
-}
-
-size_t ChatWindow::ShownCount() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return shown_.size();
-}
-
-int ChatWindow::Refills() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return refills_;
-}
-
-void ChatWindow::SetBeforeAppend(std::function<void()> hook) {
-  std::lock_guard<std::mutex> guard(lock_);
-  before_append_ = std::move(hook);
-}
-
 win::LRESULT ChatWindow::Handle(uint32_t msg, win::WPARAM wparam, win::LPARAM lparam) {
-  switch (msg) {
-    case chat::kMsgMessageBody:
-      return dispatcher_ ? dispatcher_->OnMessageBody(lparam) : 0;
-    case chat::kMsgSystemNotice:
-      return chat::ShowSystemNotice(*context_, wparam, lparam);
-    case chat::kMsgAppendChatLine: {
-      std::function<void()> hook;
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        hook = before_append_;
-      }
-      if (hook) hook();
-      std::lock_guard<std::mutex> guard(lock_);
-      if (wparam == 1) {
-        view_ = *reinterpret_cast<const chat::ChatLineList*>(lparam);
-        ++refills_;
-        if (!view_.empty()) shown_.push_back(view_.back());
-      } else {
-        const auto& text = *reinterpret_cast<const std::u16string*>(lparam);
-        EXPECT_EQ(text.substr(0, 2), u"\r\n");
-        view_.push_back(text.substr(2));
-        shown_.push_back(view_.back());
-      }
-      return 0;
+  if (msg == qrba::kMsgAppendChatLine) {
+    std::function<void()> hook;
+    {
+      std::lock_guard<std::mutex> guard(hook_lock_);
+      hook = before_append_;
     }
-    case chat::kMsgRemoveGiftItem:
-      context_->gift_pane.RemoveAt(*reinterpret_cast<const int*>(lparam));
-      return 0;
-    case chat::kMsgAddGiftItem:
-      context_->gift_pane.Add(*reinterpret_cast<const std::u16string*>(lparam));
-      return 0;
+    if (hook) hook();
+  }
+  if (auto answer = chat::HandleChatViewMessage(*context_, sync_, *this, msg, wparam, lparam)) {
+    return *answer;
+  }
+  switch (msg) {
+    case qrba::kMsgPushBody:
+      return dispatcher_ ? dispatcher_->OnMessageBody(lparam) : 0;
+    case qrba::kMsgSystemNotice:
+      return chat::ShowSystemNotice(*context_, wparam, lparam);
     default:
       return 0;
   }

@@ -1,5 +1,6 @@
-// A stand-in for the barrage window: on a loop thread of its own, it handles the chat
-// messages the way the real window does and records what the chat view would show.
+// A stand-in for the barrage window for tests of the chat core's parts: on a loop thread
+// of its own it forwards 1324 and 1325 to the dispatcher, shows lines and gift items
+// through the same handler the core uses, and records what the views would show.
 #pragma once
 
 #include <atomic>
@@ -12,8 +13,11 @@
 #include "common/net/room_info.h"
 #include "common/win/message_loop.h"
 #include "common/win/window_messages.h"
+#include "qrtvassit/chat/barrage_core.h"
 #include "qrtvassit/chat/chat_context.h"
+#include "qrtvassit/chat/chat_history.h"
 #include "qrtvassit/chat/line_queue.h"
+#include "qrtvassit/chat/markup.h"
 #include "qrtvassit/chat/message_dispatcher.h"
 
 namespace chattest {
@@ -21,9 +25,34 @@ namespace chattest {
 inline constexpr int32_t kOwnUid = 42;
 inline constexpr int32_t kRoom = 456;
 
+// A BarrageView that records what it shows. Called on the window thread; read anywhere.
+class RecordingView : public chat::BarrageView {
+ public:
+  void AppendChatLine(const chat::Markup& line) override;
+  void ReplaceChatLines(const std::vector<chat::Markup>& lines) override;
+  void AddGiftItem(const chat::Markup& item) override;
+  void RemoveGiftItem(int index) override;
+
+  // What the chat view shows, one entry per line.
+  std::vector<std::u16string> View();
+  // Every line in the order it was first shown.
+  std::vector<std::u16string> Shown();
+  std::vector<std::u16string> ShownSince(size_t first);
+  size_t ShownCount();
+  int Refills();
+  std::vector<std::u16string> GiftItems();
+
+ private:
+  std::mutex lock_;
+  std::vector<std::u16string> view_;
+  std::vector<std::u16string> shown_;
+  std::vector<std::u16string> gift_items_;
+  int refills_ = 0;
+};
+
 // Room, context with private line queues, and the window, wired as the real window
 // wires them.
-class ChatWindow {
+class ChatWindow : public RecordingView {
  public:
   explicit ChatWindow(chat::RunMode mode = chat::RunMode::kEmbedded);
   ~ChatWindow();
@@ -33,16 +62,8 @@ class ChatWindow {
   win::HWND hwnd() const { return hwnd_; }
 
   // Starts the 1324 hand-off (the window then forwards bodies to it).
-  chat::MessageDispatcher& StartDispatcher(size_t high_water = chat::MessageDispatcher::kDefaultHighWater);
-
-  // What the chat view shows, one entry per line.
-  std::vector<std::u16string> View();
-  // Every line in the order it was first shown (a re-fill shows its newest line first).
-  std::vector<std::u16string> Shown();
-  // Shown() from entry `first` on.
-  std::vector<std::u16string> ShownSince(size_t first);
-  size_t ShownCount();
-  int Refills();
+  chat::MessageDispatcher& StartDispatcher(size_t high_water = chat::MessageDispatcher::kDefaultHighWater,
+                                           size_t byte_limit = chat::BackPressureGate::kDefaultByteLimit);
   // Called on the window thread before each 6024 is handled (to hold the view).
   void SetBeforeAppend(std::function<void()> hook);
 
@@ -55,10 +76,8 @@ class ChatWindow {
 
   std::shared_ptr<chat::ChatContext> context_;
   std::unique_ptr<chat::MessageDispatcher> dispatcher_;
-  std::mutex lock_;
-  std::vector<std::u16string> view_;
-  std::vector<std::u16string> shown_;
-  int refills_ = 0;
+  chat::ChatViewSync sync_;
+  std::mutex hook_lock_;
   std::function<void()> before_append_;
   win::MessageLoopThread thread_;
   win::HWND hwnd_ = 0;

@@ -7,6 +7,7 @@
 #include "qrtvassit/chat/gift_pane_model.h"
 #include "qrtvassit/chat/markup_text.h"
 #include "qrtvassit/chat/message_codes.h"
+#include "qrtvassit/push/barrage_messages.h"
 #include "tests/qrtvassit/chat/chat_window.h"
 
 namespace {
@@ -188,7 +189,7 @@ std::string Beans(const std::string& name, const std::string& count) {
 
 std::vector<std::u16string> PlainItems(chat::ChatContext& context) {
   std::vector<std::u16string> plain;
-  for (const auto& item : context.gift_pane.Items()) plain.push_back(chat::MarkupPlainText(item));
+  for (const auto& item : context.gift_pane.Items()) plain.push_back(chat::MarkupPlainText(item.text()));
   return plain;
 }
 
@@ -247,10 +248,11 @@ TEST(Dispatch, EmbeddedModeQueuesPlainCopies) {
     chat_colours.push_back(entry->record.chat_colour);
     window.chat_queue.PopFront(entry->sequence);
   }
-  // Chat copies carry the plain tags run; bean and gift copies the role tag in its element.
-  EXPECT_EQ(chat_texts, (std::vector<std::u16string>{u"[Lv3级]A:a<b", F(kOrange, u"[房管]") + u"A:送给主播5个玫瑰",
+  // The broadcaster program shows plain text: chat copies carry the tags run, bean and
+  // gift copies the bare role tag (no element it would show as raw text).
+  EXPECT_EQ(chat_texts, (std::vector<std::u16string>{u"[Lv3级]A:a<b", u"[房管]A:送给主播5个玫瑰",
                                                      u"A:送给主播3个玫瑰", u"C:送给主播5个仙豆",
-                                                     u"B:送给主播1个花", F(kOrange, u"[超管]") + u"S:送给主播2个仙豆"}));
+                                                     u"B:送给主播1个花", u"[超管]S:送给主播2个仙豆"}));
   EXPECT_EQ(chat_colours,
             (std::vector<uint32_t>{0xFFFDFDFD, 0xFFFF9900, 0xFFFF9900, 0xFFFF9900, 0xFFFF9900, 0xFFFF9900}));
 
@@ -277,10 +279,10 @@ TEST(Dispatch, StandaloneModeQueuesNothing) {
 TEST(Dispatch, SystemNoticeOnlyForWParam2) {
   ChatWindow window;
   const std::string text = "成功连接直播间";
-  EXPECT_EQ(win::SendMessage(window.hwnd(), chat::kMsgSystemNotice, 1,
+  EXPECT_EQ(win::SendMessage(window.hwnd(), qrba::kMsgSystemNotice, 1,
                              reinterpret_cast<win::LPARAM>(text.c_str())), 0);
   EXPECT_TRUE(window.View().empty());
-  EXPECT_EQ(win::SendMessage(window.hwnd(), chat::kMsgSystemNotice, 2,
+  EXPECT_EQ(win::SendMessage(window.hwnd(), qrba::kMsgSystemNotice, 2,
                              reinterpret_cast<win::LPARAM>(text.c_str())), 1);
   EXPECT_EQ(window.View(), (std::vector<std::u16string>{Notice(u"系统消息:", u"成功连接直播间")}));
   ASSERT_EQ(window.chat_queue.Size(), 1u);

@@ -10,12 +10,12 @@ using chat::GiftItemKey;
 using chat::GiftItemText;
 
 TEST(GiftPaneModel, ItemTextsHaveTheExactFormats) {
-  EXPECT_EQ(GiftItemText(u"A", u"玫瑰", 8),
+  EXPECT_EQ(GiftItemText(u"A", u"玫瑰", 8).text(),
             u"<font1 size=\"12\" font=\"宋体\" color=\"#5abefe\">A </font1>"
             u"<font1 size=\"12\" font=\"宋体\" color=\"#b82525\">送给主播 </font1>"
             u"<font1 size=\"12\" font=\"宋体\" color=\"#ff9900\">玫瑰x8</font1>");
-  EXPECT_EQ(chat::MarkupPlainText(GiftItemText(u"B", u"花")), u"B 送给主播 花");
-  EXPECT_EQ(chat::MarkupPlainText(GiftItemText(u"a<b", u"&")), u"a<b 送给主播 &");
+  EXPECT_EQ(chat::MarkupPlainText(GiftItemText(u"B", u"花").text()), u"B 送给主播 花");
+  EXPECT_EQ(chat::MarkupPlainText(GiftItemText(u"a<b", u"&").text()), u"a<b 送给主播 &");
 }
 
 TEST(GiftPaneModel, FindsByWholeKeyWithTheRunningCount) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <memory>
@@ -24,9 +25,9 @@ struct SentThanks {
   int64_t t_ms;
 };
 
-std::string GiftBody(const std::string& name, const std::string& gift, int count) {
+std::string GiftBody(const std::string& name, const std::string& gift, const std::string& count) {
   return R"({"code":"300001","gift":{"user":{"name":")" + name + R"("},"gift":{"send_count":")" +
-         std::to_string(count) + R"(","name":")" + gift + R"("}}})";
+         count + R"(","name":")" + gift + R"("}}})";
 }
 
 class GiftThanksTest : public ::testing::Test {
@@ -69,7 +70,7 @@ class GiftThanksTest : public ::testing::Test {
   }
 
   void Gift(const std::string& name, const std::string& gift, int count) {
-    chat::DispatchMessageBody(context(), GiftBody(name, gift, count));
+    chat::DispatchMessageBody(context(), GiftBody(name, gift, std::to_string(count)));
   }
 
   std::vector<SentThanks> Sent() {
@@ -130,6 +131,58 @@ TEST_F(GiftThanksTest, GiftArrivingDuringTheSendStaysPendingAndIsThankedNext) {
   EXPECT_EQ(Sent()[0].text, "感謝A送的花x5");
   EXPECT_EQ(Sent()[1].text, "感謝A送的花x1");
   ASSERT_TRUE(qrtest::WaitUntil([&] { return LedgerEmpty(); }, std::chrono::seconds(5)));
+}
+
+// 5033 switches thanks off and on again while a thank-you is under way, and a new gift
+// of the same kind arrives: the sent count belongs to the cleared row, not the new one.
+TEST_F(GiftThanksTest, SwitchedOffAndOnDuringTheSendTheNewRowIsThankedWhole) {
+  StartSim(R"({"body":{"code":200},"delay_ms":1000})");
+  MakeWindow();
+  Gift("A", "花", 5);
+  StartWorker();
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return Sent().size() == 1u; }));
+  SetSetting(qrba::key::kIsThink, 0);
+  chat::OnThanksSettingChanged(context());
+  SetSetting(qrba::key::kIsThink, 1);
+  chat::OnThanksSettingChanged(context());
+  Gift("A", "花", 1);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return Sent().size() == 2u; }, std::chrono::seconds(15)));
+  EXPECT_EQ(Sent()[0].text, "感謝A送的花x5");
+  EXPECT_EQ(Sent()[1].text, "感謝A送的花x1");
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return LedgerEmpty(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(GiftThanksTest, RowsWithoutASenderLeftByAnOlderVersionDoNotBlockTheOthers) {
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(chat::GiftLedgerPath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "create table giftlist(UserName varchar(32),GiftName varchar(32),GiftNum INTEGER);"
+                           "insert into giftlist values('','花',3);"
+                           "insert into giftlist values(NULL,'花',4);"
+                           "insert into giftlist values('B','玫瑰',2);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  StartSim();
+  MakeWindow();
+  StartWorker();
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return !Sent().empty() && LedgerEmpty(); }));
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].text, "感謝B送的玫瑰x2");
+}
+
+TEST_F(GiftThanksTest, CountsThatAreNoPositiveNumberAreShownButNeverThanked) {
+  MakeWindow();
+  for (const char* count : {"0", "-3", "abc", " 2x"}) {
+    chat::DispatchMessageBody(context(), GiftBody("A", "花", count));
+  }
+  EXPECT_EQ(window->View().size(), 4u);
+  EXPECT_EQ(Pending("A", "花"), "2");  // " 2x" reads as 2, like every count
+  EXPECT_FALSE(context().ledger.RecordGift("A", "花", 0));
+  EXPECT_FALSE(context().ledger.RecordGift("A", "花", -1));
+  EXPECT_EQ(Pending("A", "花"), "2");
 }
 
 TEST_F(GiftThanksTest, RefusedThanksAreRetriedWithGrowingPauses) {

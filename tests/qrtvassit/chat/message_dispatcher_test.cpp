@@ -12,6 +12,7 @@
 #include "common/win/text.h"
 #include "qrtvassit/chat/markup_text.h"
 #include "qrtvassit/chat/message_codes.h"
+#include "qrtvassit/push/barrage_messages.h"
 #include "support/test_env.h"
 #include "tests/qrtvassit/chat/chat_window.h"
 
@@ -34,7 +35,7 @@ void PushBodies(win::HWND window, int first, int count) {
   std::thread push([&] {
     for (int i = first; i < first + count; ++i) {
       const std::string body = SpeakBody(i);
-      win::SendMessage(window, chat::kMsgMessageBody, 0, reinterpret_cast<win::LPARAM>(body.c_str()));
+      win::SendMessage(window, qrba::kMsgPushBody, 0, reinterpret_cast<win::LPARAM>(body.c_str()));
     }
   });
   push.join();
@@ -78,7 +79,7 @@ TEST(MessageDispatcher, HandOffNeverWaitsAndTheGateHoldsThePushWorkerBack) {
 std::map<std::string, int64_t> PaneSums(chat::ChatContext& context) {
   std::map<std::string, int64_t> sums;
   for (const auto& item : context.gift_pane.Items()) {
-    const std::string plain = win::Utf16ToUtf8(chat::MarkupPlainText(item));
+    const std::string plain = win::Utf16ToUtf8(chat::MarkupPlainText(item.text()));
     const std::string head = " 送给主播 ";
     const size_t at = plain.find(head);
     if (at == std::string::npos) continue;
@@ -115,12 +116,12 @@ TEST(MessageDispatcher, FloodOfChatAndGiftsBesideWindowNotices) {
   std::thread push([&] {
     for (const auto& body : bodies) {
       if (!dispatcher.gate().WaitBelowHighWater(std::chrono::seconds(10))) return;
-      win::SendMessage(window.hwnd(), chat::kMsgMessageBody, 0, reinterpret_cast<win::LPARAM>(body.c_str()));
+      win::SendMessage(window.hwnd(), qrba::kMsgPushBody, 0, reinterpret_cast<win::LPARAM>(body.c_str()));
     }
   });
   const std::string notice = "成功连接直播间";
   for (int i = 0; i < 100; ++i) {
-    win::SendMessage(window.hwnd(), chat::kMsgSystemNotice, 2, reinterpret_cast<win::LPARAM>(notice.c_str()));
+    win::SendMessage(window.hwnd(), qrba::kMsgSystemNotice, 2, reinterpret_cast<win::LPARAM>(notice.c_str()));
   }
   push.join();
   ASSERT_TRUE(qrtest::WaitUntil([&] { return window.ShownCount() == 700u; }));
@@ -132,6 +133,54 @@ TEST(MessageDispatcher, FloodOfChatAndGiftsBesideWindowNotices) {
     ASSERT_TRUE(context.ledger.LookupPendingCount(key.substr(0, bar), key.substr(bar + 1), pending));
     EXPECT_EQ(pending, std::to_string(sum)) << key;
   }
+}
+
+TEST(BackPressureGate, ShutAboveEitherLimit) {
+  const struct {
+    size_t items;
+    size_t bytes;
+    bool open;
+  } cases[] = {
+      {10, 1000, true}, {11, 0, false}, {0, 1001, false}, {5, 999, true}, {11, 1001, false},
+  };
+  for (const auto& c : cases) {
+    chat::BackPressureGate gate(/*high_water=*/10, /*byte_limit=*/1000);
+    gate.SetLevel(c.items, c.bytes);
+    EXPECT_EQ(gate.WaitBelowHighWater(std::chrono::milliseconds(0)), c.open) << c.items << " " << c.bytes;
+  }
+}
+
+TEST(BackPressureGate, AWaiterGivesUpWhenWokenWithItsStopSetAndPassesWhenTheBytesDrain) {
+  chat::BackPressureGate gate(10, 1000);
+  gate.SetLevel(1, 5000);
+  std::atomic<bool> stop{false};
+  std::atomic<int> stopped_result{-1};
+  std::atomic<int> drained_result{-1};
+  std::thread stopped([&] { stopped_result = gate.WaitBelowHighWater([&] { return stop.load(); }) ? 1 : 0; });
+  std::thread drained([&] { drained_result = gate.WaitBelowHighWater([] { return false; }) ? 1 : 0; });
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return gate.WaitsCount() == 2u; }));
+  stop = true;
+  gate.Wake();
+  stopped.join();
+  EXPECT_EQ(stopped_result, 0);
+  EXPECT_EQ(drained_result, -1);  // still waiting: its stop is not set
+  gate.SetLevel(1, 1000);
+  drained.join();
+  EXPECT_EQ(drained_result, 1);
+}
+
+TEST(MessageDispatcher, AFewHugeBodiesShutTheGate) {
+  chattest::ChatWindow window;
+  auto& dispatcher = window.StartDispatcher(/*high_water=*/20000, /*byte_limit=*/64 * 1024);
+  std::unique_lock<std::mutex> held(window.context().dispatcher_lock);
+  const std::string body = R"({"code":"100001","speak":{"user":{"name":"U"},"barrage":{"msg":")" +
+                           std::string(40 * 1024, 'p') + R"("}}})";
+  for (int i = 0; i < 3; ++i) qrba::PushBodyMessage::Send(window.hwnd(), 0, body);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return dispatcher.Pending() == 2u; }));  // one taken
+  EXPECT_FALSE(dispatcher.gate().WaitBelowHighWater(std::chrono::milliseconds(20)));
+  held.unlock();
+  EXPECT_TRUE(dispatcher.gate().WaitBelowHighWater(std::chrono::seconds(10)));
+  EXPECT_LE(dispatcher.PeakPendingBytes(), 3 * body.size());
 }
 
 TEST(MessageDispatcher, StopReleasesGateWaitersAndDropsTheBacklog) {

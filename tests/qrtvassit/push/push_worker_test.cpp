@@ -13,7 +13,7 @@
 #include "common/win/message_loop.h"
 #include "common/win/text.h"
 #include "qrtvassit/push/push_channel.h"
-#include "qrtvassit/push/push_messages.h"
+#include "qrtvassit/push/barrage_messages.h"
 #include "qrtvassit/shell/run_mode.h"
 #include "tools/platform-sim/sim_process.h"
 #include "support/test_env.h"
@@ -33,7 +33,7 @@ struct Received {
 // barrage window does.
 class PushTestWindow {
  public:
-  explicit PushTestWindow(std::function<void()> wait_for_room = {}) {
+  explicit PushTestWindow(qrba::PushChannel::WaitForRoom wait_for_room = {}) {
     thread_.Invoke([this, wait_for_room] {
       win::WindowDefinition definition;
       definition.class_name = "PushTestWindow";
@@ -55,8 +55,20 @@ class PushTestWindow {
   void Start() {
     thread_.Invoke([this] { channel_->StartPushWorker(); });
   }
-  void Restart() {
-    thread_.Invoke([this] { channel_->RestartPushWorker(); });
+  // Returns PushConnected as the restart left it (the new worker cannot have joined yet).
+  bool Restart() {
+    bool connected = true;
+    thread_.Invoke([&] {
+      channel_->RestartPushWorker();
+      connected = qrba::PushConnected();
+    });
+    return connected;
+  }
+  const qrba::PushCounters& counters() { return channel_->context().counters; }
+  std::shared_ptr<qrba::Barrage_thread> current() {
+    std::shared_ptr<qrba::Barrage_thread> worker;
+    thread_.Invoke([&] { worker = channel_->current(); });
+    return worker;
   }
   void HeartbeatTick() {
     thread_.Invoke([this] { channel_->OnHeartbeatTick(); });
@@ -143,19 +155,63 @@ TEST_F(PushWorker, JoinsAndHandsOverBodiesInOrder) {
   EXPECT_TRUE(qrtest::WaitUntil([&] { return sim.CountJournal("heartbeat") == 1; }));
 }
 
-TEST_F(PushWorker, NoPushAddressRestartsAboutOncePerSecond) {
-  // Nothing listens on the platform's port: no address, no websocket.
-  qrtest::ScopedEnv api("QRBA_API_HOST", "127.0.0.1:1");
-  qrtest::ScopedEnv web("QRBA_WEB_HOST", "127.0.0.1:1");
+TEST_F(PushWorker, NoPushAddressRestartsAboutOncePerSecondWithoutOpeningAWebsocket) {
+  qrtest::TempDir answers_dir;
+  qrtest::WriteFileText(answers_dir / "answers.json", R"({"/ajax/goimConf": {"body": {"status": 1}}})");
+  const struct {
+    const char* what;
+    bool platform_reachable;
+  } cases[] = {{"an answer without \"host\"", true}, {"no answer at all", false}};
+  for (const auto& c : cases) {
+    qrtest::SimProcess sim({"--answers", answers_dir / "answers.json"});
+    ASSERT_TRUE(sim.started()) << c.what;
+    std::unique_ptr<qrtest::ScopedEnv> web;
+    if (!c.platform_reachable) web = std::make_unique<qrtest::ScopedEnv>("QRBA_WEB_HOST", "127.0.0.1:1");
+    PushTestWindow window;
+    window.Start();
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgRestartPush) >= 3; }, 10s)) << c.what;
+    const auto log = window.log();
+    const auto gap = log[2].at - log[1].at;
+    EXPECT_GE(gap, 900ms) << c.what;
+    EXPECT_LE(gap, 3000ms) << c.what;
+    EXPECT_FALSE(qrba::PushConnected()) << c.what;
+    EXPECT_EQ(window.Count(qrba::kMsgSystemNotice), 0) << c.what;
+    EXPECT_EQ(sim.CountJournal("ws_open"), 0) << c.what;
+    if (c.platform_reachable) {
+      EXPECT_GE(sim.CountJournal("/ajax/goimConf"), 3) << c.what;
+    }
+    EXPECT_GE(window.counters().configs_without_host.load(), 3u) << c.what;
+    EXPECT_EQ(window.counters().connect_failures.load(), 0u) << c.what;
+  }
+}
+
+// The first worker waits on a slow push-config answer that brings no address; the
+// streamer reconnects meanwhile and the new worker joins. When the old worker's answer
+// finally arrives, it must leave the new connection's state alone.
+TEST_F(PushWorker, WorkerReplacedDuringItsConfigRequestTouchesNothingShared) {
+  qrtest::SimProcess good;
+  ASSERT_TRUE(good.started());
+  qrtest::TempDir answers_dir;
+  qrtest::WriteFileText(answers_dir / "answers.json",
+                        R"({"/ajax/goimConf": {"delay_ms": 1500, "body": {"status": 1}}})");
+  qrtest::SimProcess slow({"--answers", answers_dir / "answers.json"});
+  ASSERT_TRUE(slow.started());
   PushTestWindow window;
   window.Start();
-  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgRestartPush) >= 3; }, 10s));
-  const auto log = window.log();
-  const auto gap = log[2].at - log[1].at;
-  EXPECT_GE(gap, 900ms);
-  EXPECT_LE(gap, 3000ms);
-  EXPECT_FALSE(qrba::PushConnected());
-  EXPECT_EQ(window.Count(qrba::kMsgSystemNotice), 0);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return slow.CountJournal("/ajax/goimConf") == 1; }));
+  auto replaced = window.current();
+  {
+    // The new worker asks the good platform.
+    qrtest::ScopedEnv web("QRBA_WEB_HOST", ("127.0.0.1:" + std::to_string(good.http_port())).c_str());
+    EXPECT_FALSE(window.Restart());
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return qrba::PushConnected().load(); }));
+  }
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return !replaced->IsRunning(); }));
+  EXPECT_TRUE(qrba::PushConnected());
+  EXPECT_EQ(window.Count(qrba::kMsgRestartPush), 0);
+  EXPECT_EQ(window.Count(qrba::kMsgSystemNotice), 1);
+  EXPECT_EQ(good.CountJournal("ws_open"), 1);
+  EXPECT_EQ(good.CountJournal("ws_close"), 0);
 }
 
 TEST_F(PushWorker, FailedConnectionsRestartWithGrowingPauses) {
@@ -177,6 +233,7 @@ TEST_F(PushWorker, FailedConnectionsRestartWithGrowingPauses) {
     EXPECT_GE(restarts[1] - restarts[0], 1800ms) << host;
     EXPECT_EQ(window.Count(qrba::kMsgSystemNotice), 0);
     EXPECT_EQ(sim.CountJournal("ws_open"), 0);
+    EXPECT_GE(window.counters().connect_failures.load(), 3u) << host;
   }
 }
 
@@ -201,7 +258,7 @@ TEST_F(PushWorker, RestartWhileJoinedStopsTheOldClientAndJoinsAgain) {
   PushTestWindow window;
   window.Start();
   ASSERT_TRUE(qrtest::WaitUntil([&] { return qrba::PushConnected().load(); }));
-  window.Restart();
+  EXPECT_FALSE(window.Restart());  // the old client stopped: not connected until the new join
   EXPECT_EQ(window.Count(qrba::kMsgRestartPush), 0);
   ASSERT_TRUE(qrtest::WaitUntil([&] { return sim.CountJournal(R"("Rid":123)") == 2; }));
   ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgSystemNotice) == 2; }));
@@ -219,6 +276,7 @@ TEST_F(PushWorker, GarbageFromTheServerReconnects) {
   ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgSystemNotice) == 2; }));
   EXPECT_EQ(sim.CountJournal(R"("Rid":123)"), 2);
   EXPECT_GE(window.Count(qrba::kMsgRestartPush), 1);
+  EXPECT_EQ(window.counters().broken_headers.load(), 1u);
 }
 
 TEST_F(PushWorker, FloodArrivesInOrderAndWaitsAtTheGate) {
@@ -229,9 +287,10 @@ TEST_F(PushWorker, FloodArrivesInOrderAndWaitsAtTheGate) {
   ASSERT_TRUE(sim.started());
   std::atomic<bool> gate_open{false};
   std::atomic<int> waits{0};
-  PushTestWindow window([&] {
+  PushTestWindow window([&](const std::function<bool()>& stopped) {
     ++waits;
-    while (!gate_open) std::this_thread::sleep_for(1ms);
+    while (!gate_open && !stopped()) std::this_thread::sleep_for(1ms);
+    return !stopped();
   });
   window.Start();
   // While the gate is closed nothing is handed over; the server keeps the excess.

@@ -65,8 +65,23 @@ TEST(BaseThread, BoundedWaitAndStopRequestEndTheLoopAfterThePass) {
   t.hold = false;
   EXPECT_TRUE(t.Wait(5000));
   EXPECT_EQ(t.passes, 1);  // the loop ended after the current pass
-  EXPECT_TRUE(t.Start());  // restartable
+
+  // Until StopAndClose the ended thread still counts as started: Start answers true
+  // and starts nothing.
+  EXPECT_TRUE(t.Start());
+  EXPECT_FALSE(t.IsRunning());
+  EXPECT_EQ(t.passes, 1);
+  EXPECT_EQ(t.events, (std::vector<std::string>{"start", "run", "exit"}));
+
+  // After StopAndClose it starts a new run.
+  EXPECT_TRUE(t.StopAndClose());
+  t.hold = true;
+  ASSERT_TRUE(t.Start());
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return t.passes.load() == 2; }));
+  EXPECT_TRUE(t.IsRunning());
+  t.hold = false;
   EXPECT_TRUE(t.Wait(5000));
+  EXPECT_EQ(t.passes, 2);
 }
 
 // A worker that deletes itself when its thread ends, like the push worker.

@@ -1,0 +1,250 @@
+#include "qrtvassit/chat/barrage_core.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "common/win/assertion.h"
+#include "qrtvassit/chat/chat_history.h"
+#include "qrtvassit/chat/chat_view_updates.h"
+#include "qrtvassit/chat/gift_pane_model.h"
+#include "qrtvassit/chat/gift_thanks.h"
+#include "qrtvassit/chat/message_dispatcher.h"
+#include "qrtvassit/chat/system_notice.h"
+#include "qrtvassit/push/barrage_messages.h"
+#include "qrtvassit/push/debug_log.h"
+#include "qrtvassit/push/push_channel.h"
+
+namespace chat {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the workers use, in one shared block: a worker that outlives Shutdown's wait
+// holds it (through its context) until it ends.
+struct SharedParts {
+  SharedParts(RunMode mode, net::RoomInfo& room) : context(mode, room) {
+    context.chat_queue = &chat_queue;
+    context.gift_queue = &gift_queue;
+  }
+  LineQueue chat_queue;
+  LineQueue gift_queue;
+  ChatContext context;
+};
+
+std::chrono::milliseconds Remaining(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+}  // namespace
+
+struct BarrageCore::Parts {
+  Parts(BarrageView& v, Options o)
+      : view(v),
+        options(std::move(o)),
+        shared(std::make_shared<SharedParts>(options.mode, *options.room)),
+        context(shared, &shared->context),
+        thanks(context) {}
+
+  bool OnWindowThread(const char* what) const {
+    const win::HWND hwnd = window.load();
+    return QR_ASSERT_TEXT("barrage", hwnd != 0 && win::IsWindowThread(hwnd), what);
+  }
+
+  BarrageView& view;
+  const Options options;
+  std::shared_ptr<SharedParts> shared;
+  std::shared_ptr<ChatContext> context;  // aliases `shared`
+  // Atomic: the thread checks read them on whatever thread a (wrong) call comes from.
+  std::atomic<win::HWND> window{0};
+  std::unique_ptr<MessageDispatcher> dispatcher;
+  std::unique_ptr<qrba::PushChannel> push;
+  GiftThanksWorker thanks;
+  ChatViewSync view_sync;
+  std::atomic<bool> started{false};
+  std::atomic<bool> shut_down{false};
+};
+
+BarrageCore::BarrageCore(BarrageView& view, Options options)
+    : parts_(std::make_unique<Parts>(view, std::move(options))) {
+  ChatContext& context = *parts_->context;
+  ReadDisplayCopies(context);
+  InitGiftThanks(context, parts_->options.ledger_path);
+}
+
+BarrageCore::~BarrageCore() {
+  // Shutdown belongs on the window's thread; from elsewhere only the workers are
+  // stopped (nothing of the window is touched).
+  if (!parts_->shut_down) Shutdown();
+}
+
+void BarrageCore::Start(win::HWND window) {
+  Parts& p = *parts_;
+  p.window = window;
+  if (!p.OnWindowThread("Start on the window thread") || p.started || p.shut_down) return;
+  p.started = true;
+  p.context->window = window;
+  p.dispatcher = std::make_unique<MessageDispatcher>(p.context, p.options.body_high_water,
+                                                     p.options.byte_high_water);
+  std::shared_ptr<BackPressureGate> gate = p.dispatcher->shared_gate();
+  p.push = std::make_unique<qrba::PushChannel>(
+      window,
+      [gate](const std::function<bool()>& stopped) { return gate->WaitBelowHighWater(stopped); },
+      [gate] { gate->Wake(); });
+  p.push->context().room = p.options.room;
+  qrba::DebugLog("core: started");
+  p.push->StartPushWorker();
+}
+
+void BarrageCore::AttachGiftPane() {
+  Parts& p = *parts_;
+  if (!p.OnWindowThread("AttachGiftPane on the window thread") || p.shut_down) return;
+  if (p.context->gift_pane_attached.load()) return;
+  const Markup placeholder = GiftPanePlaceholderText();
+  p.context->gift_pane.Add(placeholder);
+  p.view.AddGiftItem(placeholder);
+  p.context->gift_pane_attached = true;
+}
+
+void BarrageCore::StartThanks() {
+  Parts& p = *parts_;
+  if (!p.OnWindowThread("StartThanks on the window thread") || p.shut_down) return;
+  if (p.context->embedded()) p.thanks.Start();
+}
+
+void BarrageCore::StartPushWorker() {
+  Parts& p = *parts_;
+  if (!p.OnWindowThread("StartPushWorker on the window thread") || !p.push || p.shut_down) return;
+  qrba::DebugLog("core: push worker (re)started");
+  p.push->StartPushWorker();
+}
+
+void BarrageCore::RestartPushWorker() { StartPushWorker(); }
+
+std::optional<win::LRESULT> BarrageCore::HandleMessage(uint32_t msg, win::WPARAM wparam,
+                                                       win::LPARAM lparam) {
+  Parts& p = *parts_;
+  switch (msg) {
+    case qrba::kMsgPushBody:
+    case qrba::kMsgSystemNotice:
+    case qrba::kMsgSettingsChanged:
+    case qrba::kMsgRestartPush:
+    case qrba::kMsgHeartbeatTimer:
+    case qrba::kMsgThanksSettingChanged:
+    case qrba::kMsgAppendChatLine:
+    case qrba::kMsgRemoveGiftItem:
+    case qrba::kMsgAddGiftItem:
+      break;
+    case win::WM_TIMER:
+      if (wparam != qrba::kTimerHeartbeat) return std::nullopt;
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (!p.OnWindowThread("HandleMessage on the window thread") || p.shut_down || !p.started) {
+    return 0;
+  }
+  ChatContext& context = *p.context;
+  switch (msg) {
+    case qrba::kMsgPushBody:
+      // A body a replaced worker had in flight is dropped: never bodies from two workers.
+      if (!p.push->IsCurrentSender(wparam)) return 0;
+      return p.dispatcher->OnMessageBody(lparam);
+    case qrba::kMsgSystemNotice:
+      return ShowSystemNotice(context, wparam, lparam);
+    case qrba::kMsgSettingsChanged:
+      OnSettingsChanged(context);
+      return 0;
+    case qrba::kMsgRestartPush:
+      // Only the current worker's request counts: a replaced one's may still be in flight.
+      if (p.push->IsCurrentSender(wparam)) StartPushWorker();
+      return 0;
+    case qrba::kMsgHeartbeatTimer:
+      if (wparam != 0) {
+        win::SetTimer(p.window, qrba::kTimerHeartbeat, qrba::kHeartbeatPeriodMs);
+      } else {
+        win::KillTimer(p.window, qrba::kTimerHeartbeat);
+      }
+      return 0;
+    case qrba::kMsgThanksSettingChanged:
+      OnThanksSettingChanged(context);
+      return 0;
+    case qrba::kMsgAppendChatLine:
+    case qrba::kMsgRemoveGiftItem:
+    case qrba::kMsgAddGiftItem:
+      return HandleChatViewMessage(context, p.view_sync, p.view, msg, wparam, lparam);
+    case win::WM_TIMER:
+      p.push->OnHeartbeatTick();
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+void BarrageCore::Shutdown(std::chrono::milliseconds bound) {
+  Parts& p = *parts_;
+  if (p.shut_down) return;
+  const win::HWND window = p.window.load();
+  const bool on_window_thread = window != 0 && win::IsWindowThread(window);
+  if (p.started && !on_window_thread && win::IsWindow(window)) {
+    QR_ASSERT_TEXT("barrage", false, "Shutdown on the window thread");
+  }
+  p.shut_down = true;
+  const auto deadline = Clock::now() + bound;
+  const auto started_at = Clock::now();
+
+  // First everything that wakes or stops a worker, then the bounded waits.
+  std::shared_ptr<qrba::Barrage_thread> push_worker;
+  if (p.push) {
+    if (on_window_thread) win::KillTimer(window, qrba::kTimerHeartbeat);
+    push_worker = p.push->current();
+    p.push->StopPushWorker();
+  }
+  if (p.dispatcher) p.dispatcher->RequestStop();
+  const bool thanks_ended =
+      p.thanks.Stop(std::min(Remaining(deadline), GiftThanksWorker::kStopWait));
+  bool dispatcher_ended = true;
+  if (p.dispatcher) dispatcher_ended = p.dispatcher->Stop(Remaining(deadline));
+  bool push_ended = true;
+  if (push_worker) {
+    push_ended = win::WaitServingSends([&] { return !push_worker->IsRunning(); }, Remaining(deadline));
+  }
+  StoreExitTime(*p.context);
+  qrba::DebugLog("core: shut down in " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    Clock::now() - started_at).count()) +
+                 " ms; push " + (push_ended ? "ended" : "left running") + ", dispatcher " +
+                 (dispatcher_ended ? "ended" : "left running") + ", thanks " +
+                 (thanks_ended ? "ended" : "left running"));
+}
+
+ChatContext& BarrageCore::context() { return *parts_->context; }
+
+LineQueue& BarrageCore::chat_queue() { return parts_->shared->chat_queue; }
+
+LineQueue& BarrageCore::gift_queue() { return parts_->shared->gift_queue; }
+
+size_t BarrageCore::PeakPendingBodies() const {
+  return parts_->dispatcher ? parts_->dispatcher->PeakPending() : 0;
+}
+
+size_t BarrageCore::PeakPendingBytes() const {
+  return parts_->dispatcher ? parts_->dispatcher->PeakPendingBytes() : 0;
+}
+
+BarrageCore::Counters BarrageCore::counters() const {
+  const Parts& p = *parts_;
+  Counters c;
+  if (p.push) {
+    const qrba::PushCounters& push = p.push->context().counters;
+    c.connect_failures = push.connect_failures.load();
+    c.broken_headers = push.broken_headers.load();
+    c.configs_without_host = push.configs_without_host.load();
+  }
+  c.unparsable_bodies = p.context->unparsable_bodies.load();
+  c.lines_dropped = p.shared->chat_queue.DroppedCount() + p.shared->gift_queue.DroppedCount();
+  c.gate_waits = p.dispatcher ? p.dispatcher->gate().WaitsCount() : 0;
+  return c;
+}
+
+}  // namespace chat

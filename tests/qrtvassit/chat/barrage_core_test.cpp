@@ -1,0 +1,242 @@
+// The barrage core headless, against the real platform-sim: a scenario of chat, gifts,
+// beans and notices end to end, and the core's life cycle (restarts, shutdown).
+#include "qrtvassit/chat/barrage_core.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/win/profile.h"
+#include "common/win/text.h"
+#include "qrtvassit/chat/markup_text.h"
+#include "qrtvassit/push/barrage_messages.h"
+#include "qrtvassit/push/barrage_thread.h"
+#include "qrtvassit/shell/run_mode.h"
+#include "qrtvassit/shell/settings_store.h"
+#include "support/test_env.h"
+#include "tests/qrtvassit/chat/core_window.h"
+#include "tools/platform-sim/sim_harness.h"
+#include "tools/platform-sim/sim_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::u16string> Plain(const std::vector<std::u16string>& lines) {
+  std::vector<std::u16string> plain;
+  for (const auto& line : lines) plain.push_back(chat::MarkupPlainText(line));
+  return plain;
+}
+
+std::vector<std::u16string> Drain(chat::LineQueue& queue, bool gifts) {
+  std::vector<std::u16string> texts;
+  while (auto entry = queue.Front()) {
+    texts.push_back(gifts ? entry->record.gift_text : entry->record.chat_text);
+    queue.PopFront(entry->sequence);
+  }
+  return texts;
+}
+
+class BarrageCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* argv[] = {"QuorinBarrageTool", "123"};  // embedded mode, room 123
+    qrba::RecordStartup(2, argv);
+    qrba::InitSettingsFile(home_ / "QuorinTool", qrba::kSettingsFileName);
+    Set(qrba::key::kIsThink, "1");
+    Set(qrba::key::kFrontSize, "12");
+  }
+
+  static void Set(const char* key, const char* value) {
+    ASSERT_TRUE(win::WriteProfileString(qrba::SettingsFile(), qrba::kSettingsSection, key, value));
+  }
+
+  chat::BarrageCore::Options EmbeddedOptions() {
+    chat::BarrageCore::Options options;
+    options.mode = chat::RunMode::kEmbedded;
+    options.ledger_path = home_ / "BarrageThink.data";
+    return options;
+  }
+
+  std::string Scenario(const std::vector<std::string>& lines) { return qrtest::WriteScenario(dir_, lines); }
+
+  qrtest::ScopedHome home_;
+  qrtest::TempDir dir_;
+};
+
+TEST_F(BarrageCoreTest, ScenarioEndToEndReachesViewGiftPaneThanksAndBroadcasterQueues) {
+  // The last body is a packet whose body is no JSON ("nojson").
+  qrtest::SimProcess sim({"--scenario-once", "--scenario", Scenario({
+      R"({"after_ms": 20, "body": {"code":"100001","speak":{"user":{"name":"观众甲","uid":"7","level":"3"},"barrage":{"msg":"a<b[f:0]"}}}})",
+      R"({"after_ms": 5, "body": {"code":"300001","gift":{"user":{"name":"A"},"extend":{"is_fg":"1"},"gift":{"send_count":"3","name":"花"}}}})",
+      R"({"after_ms": 5, "body": {"code":"300001","gift":{"user":{"name":"A"},"gift":{"send_count":"2","name":"花"}}}})",
+      R"({"after_ms": 5, "body": {"code":"300005","beans":{"user":{"name":"C"},"bean":{"count":"5"}}}})",
+      R"({"after_ms": 5, "body": {"code":"900001","system":{"user":{"name":"X"},"system":{"type":"102"}}}})",
+      R"({"after_ms": 5, "body": {"code":"400001","join":{"user":{"name":"D"}}}})",
+      R"({"after_ms": 5, "body": {"code":"500001","guard":{"user":{"name":"E"},"anchor":{"name":"主播小Q"}}}})",
+      R"({"after_ms": 5, "raw_hex": "00000016001000010000000500000001 6e6f6a736f6e"})",
+  })});
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+
+  const std::vector<std::u16string> expected = {
+      u"系统消息:成功连接直播间",
+      u"观众甲[Lv3级]a<b[微笑]",
+      u"[房管]A送给主播3个花",
+      u"A送给主播2个花",
+      u"C送给主播5个仙豆",
+      u"动态：X已被禁言",
+      u"欢迎D进入直播间",
+      u"系统提示：E为主播小Q开通守护骑士",
+  };
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.view().View().size() == expected.size(); }))
+      << window.view().View().size();
+  EXPECT_EQ(Plain(window.view().View()), expected);
+  EXPECT_EQ(Plain(window.view().GiftItems()),
+            (std::vector<std::u16string>{u"这里显示你收到的礼物", u"A 送给主播 花x5", u"C 送给主播 仙豆x10"}));
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.core().counters().unparsable_bodies == 1; }));
+
+  // Thanks went out through the platform: A's five flowers, in one or two messages.
+  int thanked = 0;
+  ASSERT_TRUE(qrtest::WaitUntil([&] {
+    thanked = 0;
+    for (const auto& request : qrtest::JournalRequests(sim.journal_path(), "/chatnew/msg")) {
+      std::smatch m;
+      const std::string text = qrtest::PairValue(request["form"], "data");
+      if (std::regex_match(text, m, std::regex("感謝A送的花x([0-9]+)"))) thanked += std::stoi(m[1]);
+      else ADD_FAILURE() << text;
+    }
+    return thanked >= 5;
+  }));
+  EXPECT_EQ(thanked, 5);
+
+  // The broadcaster's copies are plain text.
+  EXPECT_EQ(Drain(window.core().chat_queue(), false),
+            (std::vector<std::u16string>{u"系统消息:成功连接直播间", u"[Lv3级]观众甲:a<b[微笑]",
+                                         u"[房管]A:送给主播3个花", u"A:送给主播2个花", u"C:送给主播5个仙豆"}));
+  EXPECT_EQ(Drain(window.core().gift_queue(), true),
+            (std::vector<std::u16string>{u"A送给主播花x3", u"A送给主播花x5", u"C送给主播仙豆x10"}));
+  EXPECT_TRUE(qrba::PushConnected());
+}
+
+TEST_F(BarrageCoreTest, MessagesOfTheWindowItselfAreNotTheCoresAndCallsOffTheWindowThreadAreRefused) {
+  qrtest::SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+  ASSERT_TRUE(qrtest::WaitUntil([] { return qrba::PushConnected().load(); }));
+  std::optional<win::LRESULT> tray, other_timer, heartbeat;
+  window.OnWindowThread([&] {
+    tray = window.core().HandleMessage(qrba::kMsgTrayIcon, 0, 0);
+    other_timer = window.core().HandleMessage(win::WM_TIMER, qrba::kTimerTopmost, 0);
+    heartbeat = window.core().HandleMessage(win::WM_TIMER, qrba::kTimerHeartbeat, 0);
+  });
+  EXPECT_FALSE(tray.has_value());
+  EXPECT_FALSE(other_timer.has_value());
+  EXPECT_EQ(heartbeat, 0);
+  EXPECT_TRUE(qrtest::WaitUntil([&] { return sim.CountJournal("heartbeat") == 1; }));
+
+  // From the test thread: reported and ignored, no second connection.
+  window.core().StartPushWorker();
+  EXPECT_FALSE(window.core().HandleMessage(qrba::kMsgRestartPush, 0, 0).value_or(1));
+  std::this_thread::sleep_for(300ms);  // nothing must happen; give it the chance
+  EXPECT_EQ(sim.CountJournal("ws_open"), 1);
+}
+
+// A replaced worker's 1324 or 4029 can still be on its way when the window has started a
+// new worker: wParam names the sender, and only the current worker is heard.
+TEST_F(BarrageCoreTest, BodiesAndRestartRequestsOfAReplacedWorkerAreIgnored) {
+  qrtest::SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+  ASSERT_TRUE(qrtest::WaitUntil([] { return qrba::PushConnected().load(); }));
+  const std::string stale = R"({"code":"100001","speak":{"user":{"name":"U","uid":"7"},"barrage":{"msg":"stale"}}})";
+  const std::string fresh = R"({"code":"100001","speak":{"user":{"name":"U","uid":"7"},"barrage":{"msg":"fresh"}}})";
+  constexpr win::WPARAM kReplacedSerial = 999;
+  window.OnWindowThread([&] {
+    window.core().HandleMessage(qrba::kMsgPushBody, kReplacedSerial, reinterpret_cast<win::LPARAM>(stale.c_str()));
+    window.core().HandleMessage(qrba::kMsgRestartPush, kReplacedSerial, 0);
+    window.core().HandleMessage(qrba::kMsgPushBody, 0, reinterpret_cast<win::LPARAM>(fresh.c_str()));
+  });
+  ASSERT_TRUE(qrtest::WaitUntil([&] {
+    const auto plain = Plain(window.view().View());
+    return !plain.empty() && plain.back() == u"Ufresh";
+  }));
+  const auto plain = Plain(window.view().View());
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), u"Ustale"), 0);
+  std::this_thread::sleep_for(300ms);  // a restart would open a second connection by now
+  EXPECT_EQ(sim.CountJournal("ws_open"), 1);
+  EXPECT_EQ(sim.CountJournal("ws_close"), 0);
+}
+
+TEST_F(BarrageCoreTest, StartingAWorkerTwiceInARowLeavesOneLiveConnection) {
+  qrtest::SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+  ASSERT_TRUE(qrtest::WaitUntil([] { return qrba::PushConnected().load(); }));
+  // Message 3030 with lParam 1, twice.
+  window.OnWindowThread([&] {
+    window.core().StartPushWorker();
+    window.core().StartPushWorker();
+  });
+  const auto live = [&] { return sim.CountJournal("ws_open") - sim.CountJournal("ws_close"); };
+  ASSERT_TRUE(qrtest::WaitUntil([&] {
+    return qrba::PushConnected().load() && sim.CountJournal("ws_close") >= 1 && live() == 1;
+  }));
+  std::this_thread::sleep_for(500ms);  // a second connection would open within this
+  EXPECT_EQ(live(), 1);
+  EXPECT_TRUE(qrba::PushConnected());
+  // Each join's notice, and nothing twice from a replaced worker.
+  const auto plain = Plain(window.view().View());
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), u"系统消息:成功连接直播间"), sim.CountJournal("\"auth\""));
+}
+
+TEST_F(BarrageCoreTest, RestartWakesAWorkerWaitingAtTheGateAndDropsWhatItHeld) {
+  qrtest::SimProcess sim({"--scenario-once", "--scenario", Scenario({
+      R"({"after_ms": 0, "repeat": 5000, "rate": 0, "body": {"code":"100001","speak":{"user":{"name":"U","uid":"7"},"barrage":{"msg":"m{n}"}}}})",
+  })});
+  ASSERT_TRUE(sim.started());
+  auto options = EmbeddedOptions();
+  options.body_high_water = 10;
+  chattest::CoreWindow window(options);
+  {
+    // The dispatcher stalls on its lock, its queue fills, the push worker waits at the gate.
+    std::unique_lock<std::mutex> stalled(window.core().context().dispatcher_lock);
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return window.core().counters().gate_waits > 0; }));
+    window.OnWindowThread([&] { window.core().RestartPushWorker(); });
+    // Woken at the gate, the old worker leaves its event loop and its connection closes,
+    // while the dispatcher is still stalled.
+    EXPECT_TRUE(qrtest::WaitUntil([&] { return sim.CountJournal("ws_close") >= 1; }));
+  }
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return sim.CountJournal("\"auth\"") == 2 && qrba::PushConnected().load(); }));
+  std::this_thread::sleep_for(300ms);  // anything still coming from the old worker would show now
+  std::vector<std::u16string> bodies;
+  for (const auto& line : Plain(window.view().Shown())) {
+    if (line.rfind(u"Um", 0) == 0) bodies.push_back(line);
+  }
+  // What was queued before the restart is shown, in order; what the worker held is not.
+  ASSERT_FALSE(bodies.empty());
+  EXPECT_LE(bodies.size(), 12u);
+  for (size_t n = 0; n < bodies.size(); ++n) {
+    EXPECT_EQ(bodies[n], u"Um" + win::Utf8ToUtf16(std::to_string(n)));
+  }
+}
+
+TEST_F(BarrageCoreTest, ShutdownDuringAFloodReturnsWithinItsBound) {
+  qrtest::SimProcess sim({"--scenario-once", "--scenario", Scenario({
+      R"({"after_ms": 0, "repeat": 200000, "rate": 0, "body": {"code":"100001","speak":{"user":{"name":"U","uid":"7"},"barrage":{"msg":"m{n}"}}}})",
+  })});
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.view().ShownCount() > 2000; }, 60s));
+  const auto bound = 500ms;
+  const auto took = window.Shutdown(bound);
+  EXPECT_LE(took, bound + 250ms);
+  const size_t shown = window.view().ShownCount();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(window.view().ShownCount(), shown);  // nothing reaches the view any more
+  EXPECT_FALSE(qrba::PushConnected());
+}
+
+}  // namespace
