@@ -12,11 +12,7 @@
 #include "common/dui/host_dialog.h"
 #include "common/dui/tab_ctrl.h"
 #include "common/net/platform_api.h"
-#include "common/win/profile.h"
-#include "common/win/text.h"
-#include "common/win/tick.h"
 #include "qrtvassit/shell/run_mode.h"
-#include "qrtvassit/shell/settings_store.h"
 #include "qrtvassit/windows/barrage_messages.h"
 #include "qrtvassit/windows/barrage_wnd.h"
 #include "qrtvassit/windows/dm_setting_wnd.h"
@@ -197,13 +193,12 @@ void CBarrage::ExitCommand() {
 void CBarrage::CloseSequence() {
   if (closing_) return;
   closing_ = true;
-  // The core stops its workers (shared-memory writer, gift thanks) with a bounded wait.
+  // The core stops its workers (push, dispatcher, gift thanks) with a bounded wait.
   if (core_) core_->Shutdown();
   DestroyWindow();
   tray_.Delete();
   if (auto* app = dui::SApplication::Instance()) app->PostQuitMessage(0);
-  if (!IsStandaloneMode())
-    win::WriteProfileInt(SettingsFile(), kSettingsSection, key::kExitTime, win::GetTickCount32());
+  // Embedded mode's closing time ("EXitTime") is stored by the core's shutdown.
 }
 
 }  // namespace qrba

@@ -126,7 +126,7 @@ class AssistantTest : public ::testing::Test {
   std::unique_ptr<qrtest::SimProcess> sim_;
 };
 
-TEST_F(AssistantTest, EmbeddedRoomShowsTheScenarioLinesInOrderAndGiftsInThePane) {
+TEST_F(AssistantTest, EmbeddedRoomShowsTheScenarioLinesInOrder) {
   if (!kCoreBuilt) GTEST_SKIP() << "the chat core is not part of this build";
   qrtest::TempDir files;
   const auto speak = [](const char* name, const char* text) {

@@ -13,7 +13,9 @@
 #include "qrtvassit/windows/assistant_toolkit.h"
 #include "qrtvassit/windows/barrage_wnd.h"
 #include "qrtvassit/windows/gift_fix.h"
+#include "qrtvassit/shell/run_mode.h"
 #include "support/test_env.h"
+#include "tools/platform-sim/sim_process.h"
 
 namespace {
 
@@ -144,6 +146,43 @@ TEST_F(BarrageWindowTest, SystemNoticeShowsOnlyWithWParamTwo) {
   ASSERT_EQ(chat_->GetParagraphCount(), before + 1);
   EXPECT_TRUE(chat_->GetParagraphText(before).contains(QString::fromUtf8(notice)));
 }
+
+#ifdef QR_WITH_BARRAGE_CORE
+// The window fed by the real core and platform-sim: a sender's gifts of one kind merge
+// into one gift-pane item with the running count, at the bottom.
+TEST(BarrageGiftPaneTest, GiftsFromOneSenderMergeIntoOneItemWithTheRunningCount) {
+  qrtest::ScopedHome home;
+  qrtest::TempDir files;
+  const auto gift = [](const char* name, const char* gift_name, int count) {
+    return std::string(R"({"after_ms":100,"body":{"code":"300001","gift":{"user":{"name":")") + name +
+           R"(","uid":"8"},"gift":{"name":")" + gift_name + R"(","send_count":")" + std::to_string(count) +
+           R"("}}}})";
+  };
+  const std::string scenario = qrtest::WriteScenario(
+      files, {gift("丙", "荧光棒", 2), gift("丁", "小星星", 1), gift("丙", "荧光棒", 3)});
+  qrtest::SimProcess sim({"--scenario", scenario, "--scenario-once"});
+  ASSERT_TRUE(sim.started());
+  qrba::SetLoginRoomNumber(123);  // standalone mode joins the login's room
+  dui::SApplication app(QString::fromLatin1(qrba::kAssistantHostClass));
+  qrba::InitSettingsFile(home / "data", qrba::kSettingsFileName);
+  qrba::RegisterAssistantClasses(app);
+  ASSERT_TRUE(qrba::AddAssistantResources(app));
+  qrba::CBarrage barrage;
+  ASSERT_TRUE(barrage.Create());
+  const auto items = [&] { return barrage.GiftAdapter()->Items(); };
+  const bool merged = qrtest::WaitUntil(
+      [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return items().size() == 3 && items().back().contains(u"丙") && items().back().contains(u"荧光棒x5");
+      },
+      std::chrono::seconds(20));
+  QStringList shown;
+  for (const QString& item : items()) shown << item;
+  ASSERT_TRUE(merged) << shown.join(u'\n').toStdString();
+  EXPECT_TRUE(items()[0].contains(u"这里显示你收到的礼物"));
+  EXPECT_TRUE(items()[1].contains(u"丁"));
+}
+#endif
 
 TEST(GiftFixTest, RemovesOnlyExistingIndexesAndFillsRowsFromTheTemplate) {
   qrba::CGiftFix adapter;
