@@ -1,10 +1,12 @@
-// The barrage window in this process (offscreen): initialisation delivered twice, the
-// hit test, the wheel routing between the chat view and the gift list, the red frame,
-// the PK pane and the gift adapter.
+// The windows in this process (offscreen): the barrage window's initialisation delivered
+// twice, hit test, wheel routing between the chat view and the gift list, red frame, PK
+// pane, system notices and gift pane (with the core and platform-sim), the gift adapter,
+// and the login window's room box.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include "common/controls/edit2.h"
 #include "common/dui/app.h"
 #include "common/dui/chat_edit.h"
 #include "common/dui/list_view.h"
@@ -13,6 +15,7 @@
 #include "qrtvassit/windows/assistant_toolkit.h"
 #include "qrtvassit/windows/barrage_wnd.h"
 #include "qrtvassit/windows/gift_fix.h"
+#include "qrtvassit/windows/login_wnd.h"
 #include "qrtvassit/shell/run_mode.h"
 #include "support/test_env.h"
 #include "tools/platform-sim/sim_process.h"
@@ -183,6 +186,32 @@ TEST(BarrageGiftPaneTest, GiftsFromOneSenderMergeIntoOneItemWithTheRunningCount)
   EXPECT_TRUE(items()[1].contains(u"丁"));
 }
 #endif
+
+// Digits go straight into the room box: the input method is off while it has the focus.
+TEST(LoginWindowTest, InputMethodIsOffWhileTheRoomBoxHasTheFocusAndTheLimitIsSix) {
+  qrtest::ScopedHome home;
+  dui::SApplication app(QString::fromLatin1(qrba::kAssistantHostClass));
+  qrba::RegisterAssistantClasses(app);
+  ASSERT_TRUE(qrba::AddAssistantResources(app));
+  qrba::Clogin login;
+  ASSERT_TRUE(login.Create());
+  login.ShowWindow(dui::SW_SHOWNORMAL);
+  login.activateWindow();
+  Settle();
+  auto* room = login.FindChildByName2<controls::SEdit2>(QStringLiteral("edit_room"));
+  auto* ok = login.FindChildByName(QStringLiteral("btn_ok"));
+  ASSERT_NE(room, nullptr);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(room->GetTextLimit(), 6);
+  EXPECT_EQ(login.Result(), -1);
+  room->setFocus();
+  Settle();
+  EXPECT_FALSE(room->IsInputMethodEnabled());
+  login.FindChildByName(QStringLiteral("btn_ok"))->setFocus();
+  room->clearFocus();
+  Settle();
+  EXPECT_TRUE(room->IsInputMethodEnabled());
+}
 
 TEST(GiftFixTest, RemovesOnlyExistingIndexesAndFillsRowsFromTheTemplate) {
   qrba::CGiftFix adapter;
