@@ -80,7 +80,9 @@ bool FitsSqliteLength(std::string_view text) { return text.size() < 0x7fffffffu;
 }  // namespace
 
 std::string GiftLedgerPath() {
-  const std::string folder = win::RoamingAppDataFolder() + "/QuorinTool";
+  const std::string data = win::RoamingAppDataFolder();
+  if (data.empty()) return {};  // never a ledger at the file-system root
+  const std::string folder = data + "/QuorinTool";
   win::CreateFolders(folder);
   return folder + "/BarrageThink.data";
 }
@@ -96,6 +98,10 @@ bool GiftLedger::OpenLocked(const std::string& path) {
   if (db_ != nullptr) {
     sqlite3_close(db_);
     db_ = nullptr;
+  }
+  if (path.empty()) {  // SQLite would open a private temporary database instead
+    last_error_ = "no ledger file";
+    return false;
   }
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,

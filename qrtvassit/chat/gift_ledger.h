@@ -22,7 +22,8 @@ struct GiftLedgerRow {
   uint64_t generation = 0;
 };
 
-// <roaming application data>/QuorinTool/BarrageThink.data; the folder is created.
+// <roaming application data>/QuorinTool/BarrageThink.data; the folder is created. Empty
+// when no data folder is usable (Open then refuses it: no ledger, no thanks).
 std::string GiftLedgerPath();
 
 // Every operation returns true when all its statements succeeded, and does nothing

@@ -124,4 +124,19 @@ TEST(GiftLedger, DefaultPathLiesInTheDataFolder) {
   EXPECT_TRUE(ledger.Open(path));
 }
 
+// No home and a temp folder that is a file: no path is formed at the root, and the ledger
+// stays closed instead of opening "/QuorinTool/BarrageThink.data" or a temporary database.
+TEST(GiftLedger, NoUsableDataFolderMeansNoLedger) {
+  qrtest::TempDir dir;
+  const std::string not_a_folder = dir / "tmp-is-a-file";
+  qrtest::WriteFileText(not_a_folder, "x");
+  qrtest::ScopedEnv home("HOME", nullptr), xdg("XDG_DATA_HOME", nullptr),
+      tmp("TMPDIR", not_a_folder.c_str());
+  EXPECT_EQ(chat::GiftLedgerPath(), "");
+  chat::GiftLedger ledger;
+  EXPECT_FALSE(ledger.Open(chat::GiftLedgerPath()));
+  EXPECT_FALSE(ledger.IsOpen());
+  EXPECT_FALSE(ledger.RecordGift("A", "花", 1));
+}
+
 }  // namespace
