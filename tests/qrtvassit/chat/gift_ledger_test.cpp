@@ -70,12 +70,13 @@ TEST_F(GiftLedgerTest, TakesInInsertionOrderAndSettles) {
   ASSERT_TRUE(ledger.TakeFirstPending(row));
   EXPECT_EQ(row.user_name, "Z");
   EXPECT_EQ(row.count_text, "1");
-  EXPECT_TRUE(ledger.SettleThanked("Z", "花", 0));
+  EXPECT_TRUE(ledger.SettleSent(row));  // all of it thanked: the row goes
   ASSERT_TRUE(ledger.TakeFirstPending(row));
   EXPECT_EQ(row.user_name, "A");
   EXPECT_EQ(row.gift_name, "花");
   EXPECT_EQ(row.count, 2);
-  EXPECT_TRUE(ledger.SettleThanked("A", "花", 1));
+  ledger.RecordGift("A", "花", 1);  // arrives while the thanks for 2 is out
+  EXPECT_TRUE(ledger.SettleSent(row));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"A|花|1"}));
   EXPECT_TRUE(ledger.ClearLedger());
   ASSERT_TRUE(ledger.TakeFirstPending(row));
