@@ -27,7 +27,6 @@ constexpr const char* kDeleteNameless =
 constexpr const char* kSelectCountOfRow = "select GiftNum from giftlist where rowid=?1;";
 constexpr const char* kUpdateCountOfRow = "update giftlist set GiftNum=?2 where rowid=?1;";
 constexpr const char* kDeleteRowById = "delete from giftlist where rowid=?1;";
-constexpr const char* kDeleteRow = "delete from giftlist where (UserName=?1 and GiftName=?2);";
 constexpr const char* kDeleteAll = "delete from giftlist";
 
 using Param = std::variant<std::string_view, int64_t>;
@@ -80,7 +79,9 @@ bool FitsSqliteLength(std::string_view text) { return text.size() < 0x7fffffffu;
 }  // namespace
 
 std::string GiftLedgerPath() {
-  const std::string folder = win::RoamingAppDataFolder() + "/QuorinTool";
+  const std::string data = win::RoamingAppDataFolder();
+  if (data.empty()) return {};  // never a ledger at the file-system root
+  const std::string folder = data + "/QuorinTool";
   win::CreateFolders(folder);
   return folder + "/BarrageThink.data";
 }
@@ -96,6 +97,10 @@ bool GiftLedger::OpenLocked(const std::string& path) {
   if (db_ != nullptr) {
     sqlite3_close(db_);
     db_ = nullptr;
+  }
+  if (path.empty()) {  // SQLite would open a private temporary database instead
+    last_error_ = "no ledger file";
+    return false;
   }
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -224,20 +229,6 @@ bool GiftLedger::SettleSent(const GiftLedgerRow& sent) {
   }
   Statement update(db_, kUpdateCountOfRow);
   if (!update.Bind({sent.rowid, remaining}) || !update.Run()) return Fail("update row");
-  return true;
-}
-
-bool GiftLedger::SettleThanked(std::string_view user_name, std::string_view gift_name,
-                               int64_t remaining) {
-  std::lock_guard<std::mutex> guard(lock_);
-  if (db_ == nullptr) return false;
-  if (remaining == 0) {
-    Statement remove(db_, kDeleteRow);
-    if (!remove.Bind({user_name, gift_name}) || !remove.Run()) return Fail("delete row");
-    return true;
-  }
-  Statement update(db_, kUpdateCount);
-  if (!update.Bind({user_name, gift_name, remaining}) || !update.Run()) return Fail("update count");
   return true;
 }
 

@@ -22,7 +22,8 @@ struct GiftLedgerRow {
   uint64_t generation = 0;
 };
 
-// <roaming application data>/QuorinTool/BarrageThink.data; the folder is created.
+// <roaming application data>/QuorinTool/BarrageThink.data; the folder is created. Empty
+// when no data folder is usable (Open then refuses it: no ledger, no thanks).
 std::string GiftLedgerPath();
 
 // Every operation returns true when all its statements succeeded, and does nothing
@@ -56,8 +57,6 @@ class GiftLedger {
   // when nothing is left. A row cleared meanwhile, or a new row for the same sender
   // and gift, is left alone.
   bool SettleSent(const GiftLedgerRow& sent);
-  // remaining 0 deletes the row; otherwise the row's count becomes `remaining`.
-  bool SettleThanked(std::string_view user_name, std::string_view gift_name, int64_t remaining);
   bool ClearLedger();
 
   std::string LastError() const;

@@ -12,6 +12,7 @@
 #include "common/win/text.h"
 #include "common/win/tick.h"
 #include "qrtvassit/chat/chat_context.h"
+#include "qrtvassit/shell/display_settings.h"
 #include "qrtvassit/shell/settings_store.h"
 
 namespace chat {
@@ -63,12 +64,10 @@ void OnSettingsChanged(ChatContext& context) {
 }
 
 void ReadDisplayCopies(ChatContext& context) {
-  const std::string& file = qrba::SettingsFile();
-  const auto size = static_cast<int32_t>(
-      win::ReadProfileInt(file, qrba::kSettingsSection, qrba::key::kFrontSize, 0));
-  const std::string colour = win::ReadProfileString(file, qrba::kSettingsSection, qrba::key::kFrontColor,
-                                                    qrba::kDefaultFrontColor, 256);
-  context.display.Set(size, win::Utf8ToUtf16(colour));
+  // The one reader of the display keys, so a size of 0 or a colour that is no "#rrggbb"
+  // (a hand-edited file) never reaches the markup.
+  const qrba::BarrageDisplaySettings settings = qrba::ReadBarrageDisplaySettings();
+  context.display.Set(settings.font_size, win::Utf8ToUtf16(settings.font_color));
 }
 
 void StoreExitTime(const ChatContext& context) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/test_env.h"
-#include "tests/common/win_ipc/peer_process.h"
+#include "tests/common/win/peer_process.h"
 #include "tests/launcher/standin_journal.h"
 
 namespace qrtest {

@@ -1,7 +1,7 @@
 // A host window reached from another process: the messages it declared arrive in its
 // map and the sender gets the result; undeclared ones are dropped.
 #include "tests/common/dui/dui_fixture.h"
-#include "tests/common/win_ipc/peer_process.h"
+#include "tests/common/win/peer_process.h"
 
 namespace {
 

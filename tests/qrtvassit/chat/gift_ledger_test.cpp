@@ -70,12 +70,13 @@ TEST_F(GiftLedgerTest, TakesInInsertionOrderAndSettles) {
   ASSERT_TRUE(ledger.TakeFirstPending(row));
   EXPECT_EQ(row.user_name, "Z");
   EXPECT_EQ(row.count_text, "1");
-  EXPECT_TRUE(ledger.SettleThanked("Z", "花", 0));
+  EXPECT_TRUE(ledger.SettleSent(row));  // all of it thanked: the row goes
   ASSERT_TRUE(ledger.TakeFirstPending(row));
   EXPECT_EQ(row.user_name, "A");
   EXPECT_EQ(row.gift_name, "花");
   EXPECT_EQ(row.count, 2);
-  EXPECT_TRUE(ledger.SettleThanked("A", "花", 1));
+  ledger.RecordGift("A", "花", 1);  // arrives while the thanks for 2 is out
+  EXPECT_TRUE(ledger.SettleSent(row));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"A|花|1"}));
   EXPECT_TRUE(ledger.ClearLedger());
   ASSERT_TRUE(ledger.TakeFirstPending(row));
@@ -122,6 +123,21 @@ TEST(GiftLedger, DefaultPathLiesInTheDataFolder) {
   EXPECT_EQ(path, home / ".local/share/QuorinTool/BarrageThink.data");
   chat::GiftLedger ledger;
   EXPECT_TRUE(ledger.Open(path));
+}
+
+// No home and a temp folder that is a file: no path is formed at the root, and the ledger
+// stays closed instead of opening "/QuorinTool/BarrageThink.data" or a temporary database.
+TEST(GiftLedger, NoUsableDataFolderMeansNoLedger) {
+  qrtest::TempDir dir;
+  const std::string not_a_folder = dir / "tmp-is-a-file";
+  qrtest::WriteFileText(not_a_folder, "x");
+  qrtest::ScopedEnv home("HOME", nullptr), xdg("XDG_DATA_HOME", nullptr),
+      tmp("TMPDIR", not_a_folder.c_str());
+  EXPECT_EQ(chat::GiftLedgerPath(), "");
+  chat::GiftLedger ledger;
+  EXPECT_FALSE(ledger.Open(chat::GiftLedgerPath()));
+  EXPECT_FALSE(ledger.IsOpen());
+  EXPECT_FALSE(ledger.RecordGift("A", "花", 1));
 }
 
 }  // namespace

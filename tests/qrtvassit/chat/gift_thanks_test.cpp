@@ -234,6 +234,14 @@ TEST_F(GiftThanksTest, SwitchingOffEmptiesTheLedgerAndOnAgainThanksOnlyNewGifts)
   EXPECT_EQ(context().Style().font_colour, u"#00ff00");
   Gift("A", "花", 2);
   EXPECT_EQ(Pending("A", "花"), "2");
+
+  // A hand-edited file: a quote in the colour and a size of 0 read as the defaults, so
+  // lines built afterwards still parse.
+  win::WriteProfileString(qrba::SettingsFile(), qrba::kSettingsSection, qrba::key::kFrontColor, "#ff\"00");
+  SetSetting(qrba::key::kFrontSize, 0);
+  chat::OnSettingsChanged(context());
+  EXPECT_EQ(context().Style().font_size, 12);
+  EXPECT_EQ(context().Style().font_colour, u"#fdfdfd");
 }
 
 TEST_F(GiftThanksTest, PendingRowsSurviveAShortRestartOnly) {

@@ -13,8 +13,8 @@
 #include "common/win/window_ipc_socket.h"
 #include "common/win/window_messages.h"
 #include "support/test_env.h"
-#include "tests/common/win_ipc/peer_process.h"
-#include "tests/common/win_messages/window_fixture.h"
+#include "tests/common/win/peer_process.h"
+#include "tests/common/win/window_fixture.h"
 
 namespace {
 

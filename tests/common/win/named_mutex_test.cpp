@@ -5,7 +5,7 @@
 #include <signal.h>
 
 #include "support/test_env.h"
-#include "tests/common/win_ipc/peer_process.h"
+#include "tests/common/win/peer_process.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/common/win_ipc/peer_process.h"
+#include "tests/common/win/peer_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

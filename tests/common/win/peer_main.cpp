@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/win_ipc/peer_modes.h"
+#include "tests/common/win/peer_modes.h"
 
 int main(int argc, char** argv) {
   const std::string self = argv[0];

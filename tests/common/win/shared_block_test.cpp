@@ -8,7 +8,7 @@
 
 #include "common/win/named_object.h"
 #include "support/test_env.h"
-#include "tests/common/win_ipc/peer_process.h"
+#include "tests/common/win/peer_process.h"
 
 namespace {
 

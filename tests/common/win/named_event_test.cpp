@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "support/test_env.h"
-#include "tests/common/win_ipc/peer_process.h"
+#include "tests/common/win/peer_process.h"
 
 namespace {
 

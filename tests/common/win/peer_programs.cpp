@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "common/win/module.h"
-#include "tests/common/win_ipc/peer_modes.h"
+#include "tests/common/win/peer_modes.h"
 
 namespace peer {
 

@@ -12,7 +12,7 @@
 #include "common/win/named_event_state.h"
 #include "common/win/named_mutex.h"
 #include "common/win/shared_block.h"
-#include "tests/common/win_ipc/peer_modes.h"
+#include "tests/common/win/peer_modes.h"
 
 namespace peer {
 

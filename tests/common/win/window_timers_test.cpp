@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/test_env.h"
-#include "tests/common/win_messages/window_fixture.h"
+#include "tests/common/win/window_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "common/win/window_ipc_frame.h"
 #include "common/win/window_ipc_socket.h"
-#include "tests/common/win_ipc/peer_modes.h"
+#include "tests/common/win/peer_modes.h"
 
 namespace peer {
 

@@ -12,7 +12,7 @@
 
 #include "common/win/message_loop.h"
 #include "common/win/window_messages.h"
-#include "tests/common/win_ipc/peer_modes.h"
+#include "tests/common/win/peer_modes.h"
 
 namespace peer {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/common/win_ipc/peer_modes.h"
+#include "tests/common/win/peer_modes.h"
 
 #include <cstdio>
 #include <mutex>

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "support/test_env.h"
-#include "tests/common/win_messages/window_fixture.h"
+#include "tests/common/win/window_fixture.h"
 
 namespace {
 
