@@ -8,6 +8,7 @@
 #include "common/dui/app.h"
 #include "common/win/folders.h"
 #include "qrtvassit/shell/barrage_log.h"
+#include "qrtvassit/shell/crash_filter.h"
 #include "qrtvassit/shell/run_mode.h"
 #include "qrtvassit/shell/settings_store.h"
 #include "qrtvassit/windows/assistant_toolkit.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
 
   // Crash reporter: the fatal-signal handler is installed here, before anything else
   // can fail.
+  qrba::InstallCrashFilter();
 
   // Sockets and COM need no set-up on this system, and no exception policy of the
   // system swallows faults in callbacks.
