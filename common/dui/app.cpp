@@ -10,6 +10,7 @@
 #include "common/dui/input_router.h"
 #include "common/dui/message_filter.h"
 #include "common/dui/qt_dispatcher.h"
+#include "common/dui/render_qt.h"
 #include "common/dui/res_qt.h"
 
 static void InitDuiResources() { Q_INIT_RESOURCE(dui); }
@@ -28,10 +29,24 @@ struct SApplication::RunLevel {
   int code = 0;
 };
 
+struct SApplication::OwnEngines {
+  QtImgDecoderFactory decoder;
+  QtRenderFactory render;
+};
+
 SApplication::SApplication(QString host_class_name)
-    : host_class_name_(std::move(host_class_name)),
+    : SApplication(nullptr, std::move(host_class_name)) {}
+
+SApplication::SApplication(IRenderFactory* render, QString host_class_name)
+    : render_(render),
+      host_class_name_(std::move(host_class_name)),
       dispatcher_(std::make_shared<QtDispatcher>()),
       input_router_(std::make_unique<InputRouter>(*this)) {
+  if (!render_) {
+    own_engines_ = std::make_unique<OwnEngines>();
+    own_engines_->render.SetImgDecoderFactory(&own_engines_->decoder);
+    render_ = &own_engines_->render;
+  }
   g_instance = this;
   InitDuiResources();
   auto builtin = std::make_shared<QtResProvider>(QStringLiteral(":/dui"));
@@ -115,7 +130,7 @@ QPixmap SApplication::LoadPixmap(const QString& src) const {
     }
   }
   QPixmap pixmap;
-  if (data) pixmap.loadFromData(*data);
+  if (data) pixmap = render_->CreateBitmap(*data);
   pixmaps_.insert(src, pixmap);
   return pixmap;
 }

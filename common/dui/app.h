@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dui/render.h"
 #include "common/dui/res_provider.h"
 #include "common/dui/skin.h"
 
@@ -31,12 +32,17 @@ class SHostWnd;
 class QtDispatcher;
 class IMessageFilter;
 class InputRouter;
+class IRealWndHandler;
 
 using StyleAttrs = std::vector<std::pair<QString, QString>>;
 
 class SApplication {
  public:
+  // Images are decoded and rendered by the toolkit's own Qt engines.
   explicit SApplication(QString host_class_name);
+  // Images go through `render` (and the image decoder it was given), which stays the
+  // caller's and must outlive the application object. Null falls back to the Qt engines.
+  SApplication(IRenderFactory* render, QString host_class_name);
   ~SApplication();
   SApplication(const SApplication&) = delete;
   SApplication& operator=(const SApplication&) = delete;
@@ -44,6 +50,7 @@ class SApplication {
   static SApplication* Instance();
 
   const QString& GetHostClassName() const { return host_class_name_; }
+  IRenderFactory* GetRenderFactory() const { return render_; }
   // The system layer's dispatcher of the GUI thread, shared by every host window.
   std::shared_ptr<QtDispatcher> GetDispatcher() const { return dispatcher_; }
 
@@ -82,6 +89,11 @@ class SApplication {
   // "@string/name" becomes the string of that name; other values are returned as they are.
   QString ResolveString(const QString& value) const;
 
+  // Makes, places and forgets the native windows of "realwnd" controls; stays the
+  // caller's. Null: such controls stay empty.
+  void SetRealWndHandler(IRealWndHandler* handler) { real_wnd_handler_ = handler; }
+  IRealWndHandler* GetRealWndHandler() const { return real_wnd_handler_; }
+
   // Message-loop filters see key messages of every host window before the windows do.
   void AddMessageFilter(IMessageFilter* filter);
   void RemoveMessageFilter(IMessageFilter* filter);
@@ -100,6 +112,9 @@ class SApplication {
   void PostQuitMessage(int code);
 
  private:
+  struct OwnEngines;
+  std::unique_ptr<OwnEngines> own_engines_;  // the Qt engines when no render factory is given
+  IRenderFactory* render_ = nullptr;
   QString host_class_name_;
   std::shared_ptr<QtDispatcher> dispatcher_;
   std::unique_ptr<InputRouter> input_router_;
@@ -115,6 +130,7 @@ class SApplication {
   QHash<QString, StyleAttrs> styles_;
   QHash<QString, QString> strings_;
   std::vector<IMessageFilter*> filters_;
+  IRealWndHandler* real_wnd_handler_ = nullptr;
   std::vector<SHostWnd*> hosts_;
   struct RunLevel;
   std::vector<RunLevel*> runs_;

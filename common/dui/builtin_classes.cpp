@@ -10,6 +10,8 @@
 #include "common/dui/link.h"
 #include "common/dui/list_view.h"
 #include "common/dui/progress.h"
+#include "common/dui/radio_box.h"
+#include "common/dui/real_wnd.h"
 #include "common/dui/skin_imglist.h"
 #include "common/dui/skin_scrollbar.h"
 #include "common/dui/slider.h"
@@ -37,6 +39,8 @@ void RegisterBuiltinClasses(SApplication& app) {
   app.RegisterWindowClass<SSplitCol>(QStringLiteral("splitcol"));
   app.RegisterWindowClass<SListView>(QStringLiteral("listview"));
   app.RegisterWindowClass<SChatEdit>(QStringLiteral("chatedit"));
+  app.RegisterWindowClass<SRadioBox>(QStringLiteral("radio"));
+  app.RegisterWindowClass<SRealWnd>(QStringLiteral("realwnd"));
 
   app.RegisterSkinClass<SSkinImgList>(QStringLiteral("imglist"));
   app.RegisterSkinClass<SSkinImgList>(QStringLiteral("imgframe"));

@@ -14,8 +14,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Connect attempts after the first one that could not connect.
-constexpr int kConnectRetries = 3;
+// Connect attempts in all, the first one included, before a host counts as unreachable.
+constexpr int kConnectAttempts = 3;
 constexpr long kMaxRedirects = 10;
 
 void EnsureCurlInitialised() {
@@ -223,7 +223,7 @@ TransferResult RunTransfer(const TransferRequest& request, BodySink& sink) {
   for (int attempt = 0;; ++attempt) {
     state.Touch();
     const CURLcode rc = curl_easy_perform(c);
-    if (attempt < kConnectRetries && !state.any_bytes && IsConnectFailure(rc, c)) continue;
+    if (attempt + 1 < kConnectAttempts && !state.any_bytes && IsConnectFailure(rc, c)) continue;
     break;
   }
 

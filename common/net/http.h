@@ -23,6 +23,12 @@ struct HttpOptions {
   bool require_status_200 = false;
 };
 
+// Requests made on the user-interface thread (the login window's room-number query, the
+// PK answer) freeze every window while they wait, so they give up after a few quiet
+// seconds instead of the workers' thirty.
+inline constexpr std::chrono::milliseconds kUiThreadStallLimit{3000};
+inline constexpr HttpOptions kUiThreadHttpOptions{kUiThreadStallLimit};
+
 // (total bytes from Content-Length, bytes received so far, caller's context).
 using DownloadProgressFn = void (*)(double total, double received, void* context);
 

@@ -5,6 +5,7 @@
 #include "common/net/http.h"
 #include "common/net/md5.h"
 #include "common/net/percent_encoding.h"
+#include "common/win/decimal.h"
 #include "common/win/text.h"
 
 namespace net {
@@ -69,6 +70,20 @@ bool SendChatMessage(std::string_view text, const RoomInfo& room, const Platform
   // An integer as it is, a text by its leading number; other types count as 0.
   const int64_t value = code.isIntegral() || code.isString() ? AnswerInteger(code) : 0;
   return value == 200;
+}
+
+std::optional<int32_t> GetCidByRoomNumber(std::string_view room_number, const PlatformSettings& platform,
+                                          const HttpOptions& http) {
+  ApiUrl url(HttpBase(platform.api_host), "/channels/getCidbyRoomNumber?");
+  url.Add("room_number=", room_number);
+
+  std::string body;
+  Json::Value root;
+  if (!HttpGetText(url.Wide(), body, http) || !ParseApiAnswer(body, root)) return std::nullopt;
+  if (AnswerText(AnswerMember(root, "status")) != "1") return std::nullopt;
+  const Json::Value& data = AnswerMember(root, "data");
+  if (data.isArray() || data.isObject()) return std::nullopt;
+  return win::ParseDecimal32(AnswerText(data));
 }
 
 }  // namespace net

@@ -1,10 +1,14 @@
-// The three web API requests shared by the push channel and the chat features. All block;
-// run them on worker threads.
+// The web API requests shared by the push channel, the chat features and the login
+// window. All block: the first three run on worker threads; the room-number query runs on
+// the user-interface thread and therefore gives up sooner.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/net/http.h"
 #include "common/net/platform_settings.h"
 #include "common/net/room_info.h"
 
@@ -26,5 +30,15 @@ std::string FetchPushConfig(const PlatformSettings& platform = LoadPlatformSetti
 // answer is no JSON object, or its code is not 200.
 bool SendChatMessage(std::string_view text, const RoomInfo& room = ProcessRoomInfo(),
                      const PlatformSettings& platform = LoadPlatformSettings());
+
+// The login window's room-number query: unsigned GET
+// "/channels/getCidbyRoomNumber?room_number=<text>" to the API host, the text as typed.
+// No value when there is no verdict (no answer, no JSON, "status" not exactly "1" as
+// text, or "data" an array or object): the window then stays as it is. Otherwise the
+// room's channel id, the leading number of "data" as text; 0 means the platform knows no
+// such room. Called on the user-interface thread, so by default with the short stall limit.
+std::optional<int32_t> GetCidByRoomNumber(std::string_view room_number,
+                                          const PlatformSettings& platform = LoadPlatformSettings(),
+                                          const HttpOptions& http = kUiThreadHttpOptions);
 
 }  // namespace net

@@ -21,7 +21,11 @@ void Resolve(std::string& value, const std::string& ini, const char* key, const 
 
 }  // namespace
 
-std::string PlatformIniPath() { return win::RoamingAppDataFolder() + "/QuorinTool/platform.ini"; }
+std::string PlatformIniPath() {
+  // No usable data folder: no file, never one at the file-system root.
+  const std::string roaming = win::RoamingAppDataFolder();
+  return roaming.empty() ? std::string() : roaming + "/QuorinTool/platform.ini";
+}
 
 PlatformSettings DefaultPlatformSettings() {
   PlatformSettings s;

@@ -22,7 +22,8 @@ inline constexpr char kSimHttpDefaultHost[] = "127.0.0.1:18080";
 inline constexpr int kSimHttpDefaultPort = 18080;
 inline constexpr int kSimWsDefaultPort = 18081;
 
-// <roaming data>/QuorinTool/platform.ini (the folder is not created).
+// <roaming data>/QuorinTool/platform.ini (the folder is not created); empty when no data
+// folder is usable, and the defaults and environment then apply alone.
 std::string PlatformIniPath();
 
 // Environment (when set and not empty) over the file over the defaults, read on every call.

@@ -222,6 +222,12 @@ uint32_t ReadProfileInt(const std::string& file, const std::string& section,
   return negative ? 0u - n : n;
 }
 
+int32_t ReadProfileSignedInt(const std::string& file, const std::string& section,
+                             const std::string& key, int32_t default_value) {
+  return static_cast<int32_t>(
+      ReadProfileInt(file, section, key, static_cast<uint32_t>(default_value)));
+}
+
 std::string ReadProfileString(const std::string& file, const std::string& section,
                               const std::string& key, const std::string& default_value,
                               size_t buffer_units) {
@@ -236,8 +242,13 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
 bool WriteProfileString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value) {
   if (file.empty() || section.empty() || key.empty()) return false;
-  // Values are single lines.
+  // Names and values are single lines; a section name cannot hold the bracket that ends
+  // its header, and a key neither the equals sign that ends it nor the bracket that would
+  // make its line a header. Anything else would add lines or sections nobody wrote.
   if (value.find_first_of("\r\n") != std::string::npos) return false;
+  if (section.find_first_of("\r\n]") != std::string::npos) return false;
+  if (key.find_first_of("\r\n=") != std::string::npos) return false;
+  if (const std::string name = Trim(key); name.empty() || name.front() == '[') return false;
   LockFileGuard lock(file);
   std::string text;
   ReadWholeFile(file, text);

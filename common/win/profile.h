@@ -19,6 +19,11 @@ namespace win {
 uint32_t ReadProfileInt(const std::string& file, const std::string& section,
                         const std::string& key, uint32_t default_value);
 
+// The same read as a signed 32-bit number, for keys whose callers tell "missing" by a
+// negative default such as -1 (a stored "-1" reads the same as a missing key).
+int32_t ReadProfileSignedInt(const std::string& file, const std::string& section,
+                             const std::string& key, int32_t default_value);
+
 // String read into a buffer of `buffer_units` UTF-16 units: the value is cut to
 // buffer_units - 1 units on a character boundary. Missing key: the default (also cut).
 std::string ReadProfileString(const std::string& file, const std::string& section,
@@ -29,7 +34,9 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
 std::optional<std::string> FindProfileValue(const std::string& file, const std::string& section,
                                             const std::string& key);
 
-// Creates file, section and key as needed. Returns false when the file cannot be written.
+// Creates file, section and key as needed. Returns false when the file cannot be written,
+// and refuses (writes nothing) a value or name with a line break, a section name with "]"
+// and a key with "=" or a leading "[".
 bool WriteProfileString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value);
 

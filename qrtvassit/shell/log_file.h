@@ -1,9 +1,12 @@
 // A small file writer for reports (the crash reporter writes with it): counts what it
-// hands to the system and remembers whether anything was written.
+// hands to the system and remembers whether anything was written. A missing path or
+// buffer is refused and reported under unit "LogFile" as "lpFile" or "lpBuffer", the
+// names the writer's callers know.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/win/file.h"
 
@@ -36,6 +39,9 @@ class LogFile {
   bool WriteNarrow(const char* text);
   bool Flush();
   void Close();
+  // Opens a UTF-8 path as it stands; with a path whose capacity is reserved ahead, opening
+  // allocates nothing (the crash reporter opens its report inside a signal handler).
+  bool OpenUtf8(const std::string& path, uint32_t access, uint32_t disposition);
 
   bool IsOpen() const { return file_.IsOpen(); }
   uint64_t BytesWritten() const { return bytes_written_; }

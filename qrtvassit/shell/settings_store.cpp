@@ -39,12 +39,15 @@ std::string ResolveDataFolder() { return ResolveDataFolder(IsStandaloneMode()); 
 void InitSettingsFile(const std::string& folder, const std::string& file_name) {
   std::string base = folder;
   if (base.empty()) base = win::TempFallbackFolder();
-  const std::string profiles = base + "/profiles";
-  const std::string file = profiles + "/" + file_name;
+  // With no usable folder there is no settings file: reads give their defaults and
+  // writes do nothing, rather than a path formed at the file-system root.
+  const std::string profiles = base.empty() ? std::string() : base + "/profiles";
+  const std::string file = profiles.empty() ? std::string() : profiles + "/" + file_name;
   {
     std::lock_guard lock(Path().mutex);
     Path().path = file;
   }
+  if (file.empty()) return;
   if (!win::PathExists(file)) {
     // One attempt: when the file still cannot be made, keep the path and stop here.
     win::CreateFolders(profiles);

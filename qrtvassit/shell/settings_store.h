@@ -35,12 +35,13 @@ std::string ResolveDataFolder(bool standalone);
 std::string ResolveDataFolder();  // for the current run mode
 
 // Prepares folder/profiles/file_name and sets SettingsFile(). An empty folder is
-// replaced by the per-user temp fallback, never the file-system root. Missing parent
-// folders are created; the file is created once, and if it still cannot be made the
-// path is kept and initialisation ends. Ensures "roomid" is not 0.
+// replaced by the per-user temp fallback, never the file-system root; when that cannot be
+// made either, SettingsFile() stays empty, so reads give their defaults and writes do
+// nothing. Missing parent folders are created; the file is created once, and if it still
+// cannot be made the path is kept and initialisation ends. Ensures "roomid" is not 0.
 void InitSettingsFile(const std::string& folder, const std::string& file_name);
 
-// Full path of the settings file; empty before InitSettingsFile.
+// Full path of the settings file; empty before InitSettingsFile and when no folder is usable.
 std::string SettingsFile();
 
 // The start-up test on "EXitTime": true when it is not 0 and (now - exit_time), as

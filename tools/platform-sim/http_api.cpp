@@ -3,10 +3,12 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -99,6 +101,46 @@ struct HttpApi::Impl {
     stop_signal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
   }
 
+  // A served file: at once, or paced in slices of a twentieth of a second; with or without
+  // Content-Length.
+  void ServeFile(const ServedFile& f, std::string bytes, httplib::Response& res) {
+    const char* type = "application/octet-stream";
+    if (f.bytes_per_second <= 0 && !f.unsized) {
+      res.set_content(std::move(bytes), type);
+      return;
+    }
+    auto data = std::make_shared<const std::string>(std::move(bytes));
+    const size_t slice = f.bytes_per_second > 0 ? std::max<size_t>(1, f.bytes_per_second / 20) : data->size();
+    const int pause_ms = f.bytes_per_second > 0 ? 50 : 0;
+    // Writes the slice at `offset` and reports whether the simulator goes on serving.
+    auto write_slice = [this, data, slice, pause_ms](size_t offset, httplib::DataSink& sink) {
+      if (offset >= data->size()) return true;
+      if (offset > 0 && pause_ms > 0) Delay(pause_ms);
+      if (IsStopping()) return false;
+      const size_t take = std::min(slice, data->size() - offset);
+      return sink.write(data->data() + offset, take);
+    };
+    if (f.unsized) {
+      res.set_chunked_content_provider(type, [data, write_slice](size_t offset, httplib::DataSink& sink) {
+        if (offset >= data->size()) {
+          sink.done();
+          return true;
+        }
+        return write_slice(offset, sink);
+      });
+    } else {
+      res.set_content_provider(data->size(), type,
+                               [write_slice](size_t offset, size_t, httplib::DataSink& sink) {
+                                 return write_slice(offset, sink);
+                               });
+    }
+  }
+
+  bool IsStopping() {
+    std::lock_guard lock(stop_mutex);
+    return stopping;
+  }
+
   void Handle(const httplib::Request& req, httplib::Response& res) {
     const size_t mark = req.target.find('?');
     const std::string raw_query = mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
@@ -123,7 +165,7 @@ struct HttpApi::Impl {
       entry["http_status"] = 200;
       journal.Write("http", entry);
       res.status = 200;
-      res.set_content(bytes, "application/octet-stream");
+      ServeFile(f, std::move(bytes), res);
       return;
     }
 

@@ -37,7 +37,8 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
       continue;
     }
     const bool takes_value = arg == "--http-port" || arg == "--ws-port" || arg == "--journal" ||
-                             arg == "--answers" || arg == "--scenario" || arg == "--serve";
+                             arg == "--answers" || arg == "--scenario" || arg == "--serve" ||
+                             arg == "--serve-unsized" || arg == "--serve-rate";
     if (!takes_value) return fail("unknown option: " + arg);
     if (i + 1 >= args.size()) return fail(arg + " needs a value");
     const std::string& value = args[++i];
@@ -51,14 +52,20 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
       o.answers_path = value;
     } else if (arg == "--scenario") {
       o.scenario_path = value;
+    } else if (arg == "--serve-rate") {
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), o.serve_rate);
+      if (ec != std::errc() || end != value.data() + value.size() || o.serve_rate < 0) {
+        return fail("bad rate for --serve-rate: " + value);
+      }
     } else {
       const size_t eq = value.find('=');
       if (eq == std::string::npos || eq == 0 || value[0] != '/' || eq + 1 == value.size()) {
-        return fail("--serve wants PATH=FILE with PATH starting with '/': " + value);
+        return fail(arg + " wants PATH=FILE with PATH starting with '/': " + value);
       }
-      o.served.push_back({value.substr(0, eq), value.substr(eq + 1)});
+      o.served.push_back({value.substr(0, eq), value.substr(eq + 1), arg == "--serve-unsized"});
     }
   }
+  for (ServedFile& f : o.served) f.bytes_per_second = o.serve_rate;
   if (o.scenario_once && o.scenario_loop) return fail("--scenario-once and --scenario-loop exclude each other");
   parsed.ok = true;
   return parsed;
@@ -69,6 +76,7 @@ std::string SimHelpText() {
 
 Usage: platform-sim [--http-port N] [--ws-port N] [--journal FILE] [--answers FILE]
                     [--scenario FILE [--scenario-once | --scenario-loop]] [--serve PATH=FILE]...
+                    [--serve-unsized PATH=FILE]... [--serve-rate N]
 
   --http-port N      web API port on 127.0.0.1 (default 18080; 0 picks a free port)
   --ws-port N        push server port on 127.0.0.1 (default 18081; 0 picks a free port)
@@ -78,6 +86,9 @@ Usage: platform-sim [--http-port N] [--ws-port N] [--journal FILE] [--answers FI
   --scenario-once    play the scenario on the first connection only
   --scenario-loop    repeat the scenario for as long as a connection lasts
   --serve PATH=FILE  answer GET PATH with the bytes of FILE (repeatable)
+  --serve-unsized PATH=FILE
+                     the same, sent chunked without a Content-Length (repeatable)
+  --serve-rate N     send served files at N bytes per second (default 0: at once)
   --help             this text
 
 When listening it prints "http 127.0.0.1:PORT" on stdout, after "ws 127.0.0.1:PORT" when the
@@ -107,6 +118,8 @@ and heartbeats are journalled. After a join the scenario plays; one JSON step pe
                                                    "{n}" and "{t_us}" in strings become the
                                                    running number and the send time in us
   "op": K in a body step sends packets with op K instead of 5.
+Numbers: N from 0 to 86400000 (a day), K from 0 to 4294967295, C and the split sizes whole
+numbers (sizes from 1), R 0 or more; a line with any other number is refused.
 )";
 }
 

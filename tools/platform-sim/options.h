@@ -9,6 +9,8 @@ namespace sim {
 struct ServedFile {
   std::string url_path;  // starts with '/'
   std::string file;
+  bool unsized = false;       // sent chunked, without Content-Length
+  int bytes_per_second = 0;   // 0: all at once
 };
 
 struct SimOptions {
@@ -20,6 +22,7 @@ struct SimOptions {
   bool scenario_once = false;  // play the scenario on the first connection only
   bool scenario_loop = false;  // repeat the scenario for as long as a connection lasts
   std::vector<ServedFile> served;
+  int serve_rate = 0;  // bytes per second for every served file; 0: all at once
   bool show_help = false;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/platform-sim/push_scenario.h"
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 
@@ -54,15 +56,36 @@ Json::Value Substitute(const Json::Value& v, const std::string& n, const std::st
   return v;
 }
 
+constexpr int64_t kMaxPauseMs = 24LL * 60 * 60 * 1000;  // a day
+constexpr int64_t kMaxOp = 0xFFFFFFFFLL;                  // the header's op is 32 bits
+
+// An integer member within [low, high]. Fractions, texts and numbers outside the range
+// (however large) are refused with a reason naming the member.
+bool ReadInteger(const Json::Value& v, const char* name, int64_t low, int64_t high, int64_t& out,
+                 std::string& why) {
+  if (!v.isInt64() || v.asInt64() < low || v.asInt64() > high) {
+    why = std::string(name) + " must be an integer from " + std::to_string(low) + " to " +
+          std::to_string(high);
+    return false;
+  }
+  out = v.asInt64();
+  return true;
+}
+
 bool ParseStep(const Json::Value& j, ScenarioStep& step, std::string& why) {
   if (!j.isObject()) return (why = "not an object", false);
   if (j.isMember("after_ms")) {
-    if (!j["after_ms"].isNumeric()) return (why = "after_ms is not a number", false);
-    step.after_ms = j["after_ms"].asInt64();
+    // Fractions of a millisecond are allowed and cut off.
+    const Json::Value& v = j["after_ms"];
+    if (!v.isNumeric() || !(v.asDouble() >= 0) || v.asDouble() >= double(kMaxPauseMs + 1)) {
+      return (why = "after_ms must be a number from 0 to " + std::to_string(kMaxPauseMs), false);
+    }
+    step.after_ms = static_cast<int64_t>(v.asDouble());
   }
   if (j.isMember("op")) {
-    if (!j["op"].isIntegral()) return (why = "op is not an integer", false);
-    step.op = j["op"].asUInt();
+    int64_t op = 0;
+    if (!ReadInteger(j["op"], "op", 0, kMaxOp, op, why)) return false;
+    step.op = static_cast<uint32_t>(op);
   }
   if (j.isMember("close")) {
     step.kind = ScenarioStep::Kind::kClose;
@@ -84,18 +107,24 @@ bool ParseStep(const Json::Value& j, ScenarioStep& step, std::string& why) {
   if (!j.isMember("body")) return (why = "no body, bodies, raw_hex or close", false);
   step.body = j["body"];
   if (j.isMember("repeat")) {
-    if (!j["repeat"].isIntegral()) return (why = "repeat is not an integer", false);
+    if (!ReadInteger(j["repeat"], "repeat", 0, INT64_MAX, step.repeat, why)) return false;
     step.kind = ScenarioStep::Kind::kRepeat;
-    step.repeat = j["repeat"].asInt64();
-    step.rate = j.get("rate", 0).isNumeric() ? j.get("rate", 0).asDouble() : 0;
+    if (j.isMember("rate")) {
+      const Json::Value& rate = j["rate"];
+      if (!rate.isNumeric() || !(rate.asDouble() >= 0) || !std::isfinite(rate.asDouble())) {
+        return (why = "rate must be a number of bodies per second, 0 or more", false);
+      }
+      step.rate = rate.asDouble();
+    }
     return true;
   }
   if (j.isMember("split")) {
     if (!j["split"].isArray()) return (why = "split is not an array", false);
     step.kind = ScenarioStep::Kind::kSplit;
     for (const auto& s : j["split"]) {
-      if (!s.isIntegral() || s.asInt64() <= 0) return (why = "split sizes must be positive", false);
-      step.split.push_back(static_cast<size_t>(s.asInt64()));
+      int64_t size = 0;
+      if (!ReadInteger(s, "split size", 1, INT64_MAX, size, why)) return false;
+      step.split.push_back(static_cast<size_t>(size));
     }
     return true;
   }

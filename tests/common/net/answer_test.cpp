@@ -61,27 +61,37 @@ TEST(ApiAnswer, IntegerAndTextOfEveryMemberType) {
   EXPECT_TRUE(net::AnswerMember(Parse("\"text\""), "status").isNull());
 }
 
+// The writer keeps alternating two names until the reader has looked many times while it
+// ran, so the reads overlap the writes however the threads are scheduled.
 TEST(RoomInfo, ReadersNeverSeeAHalfWrittenName) {
+  constexpr int kMinWrites = 20000;
+  constexpr int kMinReads = 2000;
   net::RoomInfo room;
   const std::u16string a(300, u'a');
   const std::u16string b(40, u'b');
+  std::atomic<int> reads{0};
   std::atomic<bool> done{false};
+  int last = -1;
   std::thread writer([&] {
-    for (int i = 0; i < 20000; ++i) {
+    int i = 0;
+    // Ends on a long name, so the last write is the one that must remain.
+    for (; i < kMinWrites || reads.load() < kMinReads || i % 2 != 0; ++i) {
       room.set_owner_name(i % 2 ? a : b);
       room.set_cid(i);
     }
+    last = i - 1;
     done = true;
   });
-  int reads = 0;
+  bool torn = false;
   while (!done) {
     const std::u16string name = room.owner_name();
-    ASSERT_TRUE(name.empty() || name == a || name == b);
+    torn |= !(name.empty() || name == a || name == b);
     ++reads;
   }
   writer.join();
-  EXPECT_GT(reads, 0);
-  EXPECT_EQ(room.snapshot().cid, 19999);
+  EXPECT_FALSE(torn);
+  EXPECT_GE(reads.load(), kMinReads);
+  EXPECT_EQ(room.snapshot().cid, last);
   EXPECT_EQ(room.snapshot().owner_name, a);
 }
 

@@ -7,6 +7,7 @@
 #include "common/net/platform_api.h"
 #include "common/win/text.h"
 #include "support/test_env.h"
+#include "support/test_json.h"
 #include "tools/platform-sim/sim_harness.h"
 
 namespace {
@@ -189,6 +190,73 @@ TEST_F(PlatformApi, PushConfigurationIsTheHostMemberOrNothing) {
   net::PlatformSettings nowhere = net::LoadPlatformSettings();
   nowhere.web_host = "127.0.0.1:1";
   EXPECT_EQ(net::FetchPushConfig(nowhere), "");
+}
+
+TEST_F(PlatformApi, RoomNumberQueryIsUnsignedAndSendsTheTextAsTyped) {
+  StartSim("");
+  EXPECT_EQ(net::GetCidByRoomNumber("666666"), 123);
+  EXPECT_EQ(net::GetCidByRoomNumber("1"), std::nullopt);  // status "0"
+  EXPECT_EQ(net::GetCidByRoomNumber(""), std::nullopt);
+  EXPECT_EQ(net::GetCidByRoomNumber("12&x=1"), std::nullopt);
+
+  const std::vector<Json::Value> seen = qrtest::JournalRequests(journal_, "/channels/getCidbyRoomNumber");
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0]["method"].asString(), "GET");
+  EXPECT_EQ(QueryKeys(seen[0]), (std::vector<std::string>{"room_number"}));
+  EXPECT_EQ(qrtest::PairValue(seen[0]["query"], "room_number"), "666666");
+  EXPECT_EQ(QueryKeys(seen[2]), (std::vector<std::string>{"room_number"}));
+  EXPECT_EQ(qrtest::PairValue(seen[2]["query"], "room_number"), "");
+  // One value, whatever it holds: nothing typed can add a parameter.
+  EXPECT_EQ(QueryKeys(seen[3]), (std::vector<std::string>{"room_number"}));
+  EXPECT_EQ(qrtest::PairValue(seen[3]["query"], "room_number"), "12&x=1");
+}
+
+TEST_F(PlatformApi, RoomNumberVerdictFollowsStatusAndData) {
+  const struct {
+    const char* answer;  // a body, or raw text after "raw:"
+    std::optional<int32_t> cid;
+  } cases[] = {
+      {R"({"status": "1", "data": "4242"})", 4242},
+      {R"({"status": 1, "data": 4242})", 4242},
+      {R"({"status": "1", "data": " 77xyz"})", 77},
+      {R"({"status": "1", "data": "0"})", 0},  // found, but no room: the window shows its notice
+      {R"({"status": "1", "data": "abc"})", 0},
+      {R"({"status": "1"})", 0},
+      {R"({"status": "1", "data": "99999999999"})", INT32_MAX},
+      {R"({"status": "1", "data": [5]})", std::nullopt},
+      {R"({"status": "1", "data": {"cid": 5}})", std::nullopt},
+      {R"({"status": "0", "data": "5"})", std::nullopt},
+      {R"({"status": "1 ", "data": "5"})", std::nullopt},
+      {R"({"status": ["1"], "data": "5"})", std::nullopt},
+      {R"({"data": "5"})", std::nullopt},
+      {R"([1, 2])", std::nullopt},
+      {"raw:", std::nullopt},
+      {"raw:<html>busy</html>", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = c.answer;
+    const bool raw = answer.rfind("raw:", 0) == 0;
+    Json::Value answers;
+    Json::Value& canned = answers["/channels/getCidbyRoomNumber"];
+    if (raw) canned["raw"] = answer.substr(4);
+    else canned["body"] = qrtest::ParseJson(answer);
+    StartSim(qrtest::CompactJson(answers));
+    EXPECT_EQ(net::GetCidByRoomNumber("42"), c.cid) << answer;
+    sim_.reset();
+  }
+  net::PlatformSettings nowhere = net::LoadPlatformSettings();
+  nowhere.api_host = "127.0.0.1:1";
+  EXPECT_EQ(net::GetCidByRoomNumber("42", nowhere), std::nullopt);
+}
+
+// The query runs on the user-interface thread: a platform that accepts the request and
+// then says nothing holds the window for the short limit only, not the workers' 30 s.
+TEST_F(PlatformApi, RoomNumberQueryGivesUpAfterTheShortLimit) {
+  StartSim(R"({"/channels/getCidbyRoomNumber": {"body": {"status": "1", "data": "5"}, "delay_ms": 25000}})");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(net::GetCidByRoomNumber("42"), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(qrtest::JournalRequests(journal_, "/channels/getCidbyRoomNumber").size(), 1u);
 }
 
 }  // namespace

@@ -49,4 +49,19 @@ TEST_F(PlatformSettingsTest, EnvironmentOverridesTheFileWhichOverridesDefaults) 
   EXPECT_EQ(s.help_host, "127.0.0.1:18080");  // an empty value keeps the default
 }
 
+// Without any usable data folder (no home, and a temp folder that is a file) there is no
+// settings file: no path is formed at the file-system root and the defaults apply.
+TEST_F(PlatformSettingsTest, NoUsableDataFolderMeansDefaultsAndNoPath) {
+  const std::string not_a_folder = home_ / "tmp-is-a-file";
+  qrtest::WriteFileText(not_a_folder, "x");
+  qrtest::ScopedEnv home("HOME", nullptr), xdg("XDG_DATA_HOME", nullptr),
+      tmp("TMPDIR", not_a_folder.c_str());
+  ASSERT_EQ(win::RoamingAppDataFolder(), "");
+  EXPECT_EQ(net::PlatformIniPath(), "");
+  const net::PlatformSettings s = net::LoadPlatformSettings();
+  const net::PlatformSettings d = net::DefaultPlatformSettings();
+  EXPECT_EQ(s.api_host, d.api_host);
+  EXPECT_EQ(s.signing_salt, d.signing_salt);
+}
+
 }  // namespace

@@ -28,6 +28,11 @@ TEST(Profile, ReadsDefaultsAndIntegers) {
   EXPECT_EQ(win::ReadProfileInt(f, "QrbaCfg", "wrap", 0u), 1u);
   EXPECT_EQ(win::ReadProfileInt(f, "qrbacfg", "BIG", 0u), 3000000000u);
   EXPECT_EQ(win::ReadProfileInt(f, "Other", "big", 9u), 9u);
+  // Signed reads: a negative default comes back as it was given, and so does a stored one.
+  EXPECT_EQ(win::ReadProfileSignedInt(f, "QrbaCfg", "missing", -1), -1);
+  EXPECT_EQ(win::ReadProfileSignedInt(f, "QrbaCfg", "neg", 0), -5);
+  EXPECT_EQ(win::ReadProfileSignedInt(f, "QrbaCfg", "abc", -1), 0);
+  EXPECT_EQ(win::ReadProfileSignedInt(f, "QrbaCfg", "big", 0), -1294967296);  // wraps
 }
 
 TEST(Profile, StringReadsCutToTheBuffer) {
@@ -61,6 +66,32 @@ TEST(Profile, WriteCreatesFileAndRejectsMultiLineValues) {
   EXPECT_EQ(ReadFileText(f), "[QrbaCfg]\nroomid=666\n");
   EXPECT_FALSE(win::WriteProfileString(f, "QrbaCfg", "x", "a\n[Evil]\nk=v"));
   EXPECT_FALSE(win::WriteProfileString(dir / "no/such/folder.ini", "S", "k", "v"));
+}
+
+// A name that would change the file's structure is refused like a multi-line value: no
+// new section appears and no key is cut at an equals sign.
+TEST(Profile, WriteRefusesNamesThatWouldBreakTheLine) {
+  qrtest::TempDir dir;
+  const std::string f = dir / "names.ini";
+  const std::string before = "[QrbaCfg]\nroomid=666\n";
+  const struct {
+    const char* section;
+    const char* key;
+  } cases[] = {
+      {"QrbaCfg", "k2\n[Evil]\nx"}, {"QrbaCfg", "k2\r[Evil]"}, {"QrbaCfg", "a=b"},
+      {"QrbaCfg", "[Evil]"},          {"S]\n[Evil", "x"},        {"S\r\n[Evil]", "x"},
+      {"S]x", "k"},
+  };
+  for (const auto& c : cases) {
+    WriteFileText(f, before);
+    EXPECT_FALSE(win::WriteProfileString(f, c.section, c.key, "v")) << c.section << "/" << c.key;
+    EXPECT_EQ(ReadFileText(f), before) << c.section << "/" << c.key;
+  }
+  EXPECT_FALSE(win::FindProfileValue(f, "Evil", "x").has_value());
+  EXPECT_FALSE(win::FindProfileValue(f, "QrbaCfg", "a").has_value());
+  // Names with other punctuation are fine and read back whole.
+  ASSERT_TRUE(win::WriteProfileString(f, "Odd [1", "a.b-c[2]", "v"));
+  EXPECT_EQ(win::ReadProfileString(f, "odd [1", "A.B-C[2]", ""), "v");
 }
 
 // Two processes each write 200 distinct keys into one file at the same time.

@@ -46,6 +46,25 @@ TEST(SettingsStore, EmptyFolderNeverBecomesTheRoot) {
   EXPECT_TRUE(win::PathExists(qrba::SettingsFile()));
 }
 
+// Without any usable data folder (no home, and a temp folder that is a file) there is no
+// settings file: reads give the caller's default, writes do nothing, and no path is formed
+// at the file-system root.
+TEST(SettingsStore, NoUsableFolderMeansNoSettingsFile) {
+  qrtest::TempDir dir;
+  const std::string not_a_folder = dir / "tmp-is-a-file";
+  qrtest::WriteFileText(not_a_folder, "x");
+  qrtest::ScopedEnv home("HOME", nullptr), xdg("XDG_DATA_HOME", nullptr),
+      tmp("TMPDIR", not_a_folder.c_str());
+  ASSERT_EQ(win::RoamingAppDataFolder(), "");
+  for (const bool standalone : {true, false}) {
+    EXPECT_EQ(qrba::ResolveDataFolder(standalone), "");
+    qrba::InitSettingsFile(qrba::ResolveDataFolder(standalone), qrba::kSettingsFileName);
+    EXPECT_EQ(qrba::SettingsFile(), "");
+    EXPECT_EQ(win::ReadProfileInt(qrba::SettingsFile(), kSettingsSection, "roomid", 7), 7u);
+    EXPECT_FALSE(win::WriteProfileInt(qrba::SettingsFile(), kSettingsSection, "FrontSize", 12));
+  }
+}
+
 TEST(SettingsStore, UncreatableFileKeepsThePathAndEnds) {
   qrtest::TempDir dir;
   qrtest::WriteFileText(dir / "profiles", "a file where the folder should be");

@@ -207,4 +207,39 @@ TEST_F(PlatformSimApi, RefusesBadStartsWithAReason) {
   EXPECT_NE(help.out.find("--scenario-loop"), std::string::npos);
 }
 
+// A scenario line with a number the simulator cannot use is refused like any other bad line:
+// the line's number and the reason on stderr, exit code 2, never an abort.
+TEST_F(PlatformSimApi, RefusesEveryBadScenarioNumberWithItsLine) {
+  qrtest::TempDir dir;
+  const struct {
+    const char* line;
+    const char* says;
+  } cases[] = {
+      {R"({"op": -1, "body": {}})", "op must be"},
+      {R"({"op": 4294967296, "body": {}})", "op must be"},
+      {R"({"op": 1.5, "body": {}})", "op must be"},
+      {R"({"after_ms": 1e30, "body": {}})", "after_ms must be"},
+      {R"({"after_ms": -1, "body": {}})", "after_ms must be"},
+      {R"({"after_ms": 18446744073709551615, "body": {}})", "after_ms must be"},
+      {R"({"after_ms": "10", "body": {}})", "after_ms must be"},
+      {R"({"body": {}, "repeat": -3})", "repeat must be"},
+      {R"({"body": {}, "repeat": 18446744073709551615})", "repeat must be"},
+      {R"({"body": {}, "repeat": 1e30})", "repeat must be"},
+      {R"({"body": {}, "repeat": 5, "rate": -1})", "rate must be"},
+      {R"({"body": {}, "repeat": 5, "rate": "fast"})", "rate must be"},
+      {R"({"body": {}, "split": [4, 18446744073709551615]})", "split size must be"},
+      {R"({"body": {}, "split": [0]})", "split size must be"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir / "s.jsonl";
+    qrtest::WriteFileText(file, std::string(R"({"after_ms": 5, "op": 5, "body": {"code": "1"}})") +
+                                    "\n\n" + c.line + "\n");
+    const qrtest::SimRun run =
+        qrtest::RunPlatformSim({"--ws-port", "0", "--http-port", "0", "--scenario", file});
+    EXPECT_TRUE(run.exited) << c.line;
+    EXPECT_EQ(run.exit_code, 2) << c.line << "\n" << run.err;
+    EXPECT_NE(run.err.find(std::string("line 3: ") + c.says), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace

@@ -16,7 +16,7 @@ TEST(PlatformSimOptions, DefaultsAndEveryOption) {
   const sim::ParsedOptions all = ParseSimOptions(
       {"--http-port", "0", "--ws-port", "65535", "--journal", "j.jsonl", "--answers", "a.json",
        "--scenario", "s.jsonl", "--scenario-loop", "--serve", "/download/x.exe=/tmp/a=b.bin",
-       "--serve", "/help.html=h"});
+       "--serve", "/help.html=h", "--serve-unsized", "/u.exe=u.bin", "--serve-rate", "2048"});
   ASSERT_TRUE(all.ok) << all.error;
   const sim::SimOptions& o = all.options;
   EXPECT_EQ(o.http_port, 0);
@@ -25,10 +25,14 @@ TEST(PlatformSimOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.answers_path, "a.json");
   EXPECT_EQ(o.scenario_path, "s.jsonl");
   EXPECT_TRUE(o.scenario_loop);
-  ASSERT_EQ(o.served.size(), 2u);
+  ASSERT_EQ(o.served.size(), 3u);
   EXPECT_EQ(o.served[0].url_path, "/download/x.exe");
   EXPECT_EQ(o.served[0].file, "/tmp/a=b.bin");  // split at the first '='
   EXPECT_EQ(o.served[1].url_path, "/help.html");
+  EXPECT_FALSE(o.served[1].unsized);
+  EXPECT_EQ(o.served[2].url_path, "/u.exe");
+  EXPECT_TRUE(o.served[2].unsized);
+  for (const sim::ServedFile& f : o.served) EXPECT_EQ(f.bytes_per_second, 2048) << f.url_path;
 }
 
 TEST(PlatformSimOptions, RefusesBadCommandLines) {
@@ -37,6 +41,7 @@ TEST(PlatformSimOptions, RefusesBadCommandLines) {
       {"--ws-port", "12x"},      {"--serve", "noslash=f"},      {"--serve", "/path"},
       {"--serve", "/path="},     {"--frobnicate"},              {"extra"},
       {"--scenario-once", "--scenario-loop"},
+      {"--serve-rate", "-5"},    {"--serve-rate", "fast"},      {"--serve-unsized", "/path"},
   };
   for (const auto& args : bad) {
     const sim::ParsedOptions parsed = ParseSimOptions(args);

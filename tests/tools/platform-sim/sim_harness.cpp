@@ -9,10 +9,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "common/win/folders.h"
 #include "support/test_env.h"
+#include "support/test_json.h"
 
 namespace qrtest {
 namespace {
@@ -177,18 +177,7 @@ SimRun RunPlatformSim(const std::vector<std::string>& args, std::chrono::millise
   return run;
 }
 
-std::vector<Json::Value> ReadJournal(const std::string& path) {
-  std::vector<Json::Value> entries;
-  std::istringstream lines(ReadFileText(path));
-  std::string line;
-  while (std::getline(lines, line)) {
-    Json::Value v;
-    Json::Reader reader;
-    if (!reader.parse(line, v)) v = Json::Value();
-    entries.push_back(v);
-  }
-  return entries;
-}
+std::vector<Json::Value> ReadJournal(const std::string& path) { return ReadJsonLines(path); }
 
 std::vector<Json::Value> JournalRequests(const std::string& journal_path, const std::string& path) {
   std::vector<Json::Value> found;

@@ -1,0 +1,14 @@
+// Toolkit modules: shared libraries that each make one kind of toolkit object. Every
+// module exports the C function "SCreateInstance", which stores a new object in `*object`
+// and returns true, or returns false and stores nothing. The caller knows the object's
+// interface from the module it loaded (render: IRenderFactory, image decoder:
+// IImgDecoderFactory, zip package: IResPackageObject) and gives it back with Release()
+// before the module is unloaded.
+#pragma once
+
+namespace dui {
+
+using SCreateInstanceFn = bool (*)(void** object);
+inline constexpr char kCreateInstanceExport[] = "SCreateInstance";
+
+}  // namespace dui

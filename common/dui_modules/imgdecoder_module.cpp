@@ -1,0 +1,13 @@
+// The image-decoder module: Qt's image readers.
+#include "common/dui/module_object.h"
+#include "common/dui/render_qt.h"
+
+extern "C" __attribute__((visibility("default"))) bool SCreateInstance(void** object) {
+  if (!object) return false;
+  try {
+    *object = static_cast<dui::IImgDecoderFactory*>(new dui::QtImgDecoderFactory());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}

@@ -1,0 +1,13 @@
+// The render module: a Qt render factory, without a decoder until one is handed to it.
+#include "common/dui/module_object.h"
+#include "common/dui/render_qt.h"
+
+extern "C" __attribute__((visibility("default"))) bool SCreateInstance(void** object) {
+  if (!object) return false;
+  try {
+    *object = static_cast<dui::IRenderFactory*>(new dui::QtRenderFactory());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}

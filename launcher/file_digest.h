@@ -1,0 +1,16 @@
+// SHA-256 of a file, for checking a download against the digest it must have.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace launcher {
+
+// Lower-case hexadecimal; nullopt when the file cannot be read.
+std::optional<std::string> FileSha256Hex(const std::string& path);
+
+// True when the file's SHA-256 equals `expected_hex` (case-insensitive). An empty or
+// malformed expectation matches nothing.
+bool FileMatchesSha256(const std::string& path, const std::string& expected_hex);
+
+}  // namespace launcher

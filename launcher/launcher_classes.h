@@ -1,0 +1,13 @@
+// The control and skin classes the launcher's package may use, registered under their XML
+// tags without replacing registrations already made.
+#pragma once
+
+namespace dui {
+class SApplication;
+}
+
+namespace launcher {
+
+void RegisterLauncherClasses(dui::SApplication& app);
+
+}  // namespace launcher

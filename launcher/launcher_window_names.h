@@ -1,0 +1,10 @@
+// How the launcher window is known to the system: its host-window class and the title
+// its layout gives it.
+#pragma once
+
+namespace launcher {
+
+inline constexpr char kLauncherHostClass[] = "QuorinLaucherWnd";
+inline constexpr char kLauncherWindowTitle[] = "loginWindow";
+
+}  // namespace launcher

@@ -1,0 +1,36 @@
+#include "launcher/updater.h"
+
+#include "common/net/platform_settings.h"
+#include "common/win/folders.h"
+#include "common/win/process.h"
+
+namespace launcher {
+
+std::string LauncherFolder() { return win::ExecutableFolder() + "/"; }
+
+std::string UpdateManifestUrl() {
+  return "http://" + net::LoadPlatformSettings().web_host + "/download/update.json";
+}
+
+std::string UpdaterCommandLine(const std::string& updater_path, const std::string& manifest_url) {
+  // No length cap: a command line cut short would hand the updater a broken URL.
+  return "\"" + updater_path + "\" " + manifest_url;
+}
+
+void RunUpdater() {
+  const std::string updater = LauncherFolder() + kUpdaterFile;
+  if (!win::PathExists(updater)) return;
+  std::unique_ptr<win::Process> process =
+      win::Process::Start(updater, UpdaterCommandLine(updater, UpdateManifestUrl()));
+  if (process) process->Wait();
+}
+
+void StartUpdaterAndBroadcaster() {
+  RunUpdater();
+  const std::string broadcaster = LauncherFolder() + kBroadcasterFile;
+  if (!win::PathExists(broadcaster)) return;
+  // Letting go of the process leaves it running: the launcher does not wait for it.
+  win::Process::Start(broadcaster, "");
+}
+
+}  // namespace launcher

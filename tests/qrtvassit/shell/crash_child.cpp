@@ -1,0 +1,93 @@
+// A program that installs the crash reporter and then crashes the way its first argument
+// names, so the tests can look at what the reporter left behind. Each crash happens in a
+// function of its own, which the report's stack trace must name.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "qrtvassit/shell/crash_filter.h"
+
+extern "C" void FaultWithoutSymbols(volatile int* target);  // in the stripped library
+
+namespace {
+
+// Opaque to the optimiser, so every crash happens at run time where it is written.
+int* volatile g_null_target = nullptr;
+volatile int g_zero = 0;
+
+// The undefined-behaviour checks of a sanitizer build would stop these before the
+// processor faults; the crashes under test are the processor's.
+__attribute__((noinline, no_sanitize_undefined)) void CrashByNullWrite() {
+  *g_null_target = 42;
+}
+
+__attribute__((noinline, no_sanitize_undefined)) int CrashByDivision() {
+  return 1000 / g_zero;
+}
+
+__attribute__((noinline)) void CrashByAbort() { std::abort(); }
+
+using Callback = void (*)();
+Callback volatile g_null_callback = nullptr;
+
+// A call through a null function pointer: the processor faults at address 0, where no
+// module and no unwind information exist.
+__attribute__((noinline)) void CrashByNullCall() {
+  g_null_callback();
+  asm volatile("");  // keeps the call a call (no tail jump)
+}
+
+__attribute__((noinline)) void Throw() { throw std::runtime_error("nobody catches this"); }
+
+__attribute__((noinline)) void CrashByNoexceptThrow() noexcept {
+  // An exception leaving a noexcept function ends in std::terminate.
+  Throw();
+}
+
+// Each level keeps a buffer alive across the call, so the recursion uses real stack
+// until the guard page stops it.
+__attribute__((noinline)) int CrashByStackOverflow(int depth) {
+  volatile char frame[512];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  if (depth == 1 << 30) return 0;  // never reached: the stack ends long before
+  return CrashByStackOverflow(depth + 1) + frame[0];
+}
+
+// Two threads fault at the same moment: one report, written to its end.
+void CrashTwoThreadsAtOnce() {
+  std::atomic<bool> go{false};
+  auto crash = [&go] {
+    while (!go.load()) {
+    }
+    CrashByNullWrite();
+  };
+  std::thread first(crash);
+  std::thread second(crash);
+  go.store(true);
+  first.join();
+  second.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qrba::InstallCrashFilter();
+  const char* mode = argc > 1 ? argv[1] : "";
+  if (std::strcmp(mode, "null-write") == 0) CrashByNullWrite();
+  if (std::strcmp(mode, "divide") == 0) return CrashByDivision();
+  if (std::strcmp(mode, "abort") == 0) CrashByAbort();
+  if (std::strcmp(mode, "null-call") == 0) CrashByNullCall();
+  if (std::strcmp(mode, "terminate") == 0) CrashByNoexceptThrow();
+  if (std::strcmp(mode, "no-symbols") == 0) FaultWithoutSymbols(g_null_target);
+  if (std::strcmp(mode, "stack-overflow") == 0) return CrashByStackOverflow(0);
+  if (std::strcmp(mode, "two-threads") == 0) CrashTwoThreadsAtOnce();
+  if (std::strcmp(mode, "worker-null-write") == 0) {
+    std::thread worker(CrashByNullWrite);
+    worker.join();
+  }
+  std::fprintf(stderr, "crash_child: unknown mode '%s'\n", mode);
+  return 2;
+}
