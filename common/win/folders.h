@@ -26,6 +26,8 @@ bool CreateFolder(const std::string& path);
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool CreateFolders(const std::string& path);
 bool FolderExists(const std::string& path);
+// An existing folder this user may create files in.
+bool IsWritableFolder(const std::string& path);
 bool PathExists(const std::string& path);
 
 }  // namespace win

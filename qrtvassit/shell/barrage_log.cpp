@@ -36,8 +36,15 @@ std::string PrepareBarrageLogFolder(bool standalone, const std::string& exe_fold
     if (roaming.empty()) return {};
     folder = roaming + "/QuorinBarrageTool";
     win::CreateFolder(folder);
-  } else {
+  } else if (win::IsWritableFolder(exe_folder) && !win::PathExists(exe_folder + "/" + kInstalledMarker)) {
     folder = exe_folder;
+  } else {
+    // An installed program's folder belongs to the system (even for root, who may write
+    // there): the log goes to the data folder shared with the broadcaster program.
+    const std::string roaming = win::RoamingAppDataFolder();
+    if (roaming.empty()) return {};
+    folder = roaming + "/QuorinTool";
+    win::CreateFolder(folder);
   }
   folder += "/BarrageLog";
   win::CreateFolder(folder);

@@ -11,7 +11,12 @@ namespace qrba {
 // Largest entry in bytes, time stamp and line break included.
 inline constexpr size_t kMaxLogEntryBytes = 2559;
 
-// Standalone: <roaming data>/QuorinBarrageTool/BarrageLog; embedded: <exe_folder>/BarrageLog.
+// The file the install rules put beside the installed programs.
+inline constexpr char kInstalledMarker[] = "installed-layout";
+
+// Standalone: <roaming data>/QuorinBarrageTool/BarrageLog; embedded: <exe_folder>/BarrageLog,
+// or <roaming data>/QuorinTool/BarrageLog when the executable's folder is not writable or
+// holds kInstalledMarker (an installed program, whose folder nothing writes to).
 // Creates the folders that are missing (failures are silent).
 std::string PrepareBarrageLogFolder(bool standalone, const std::string& exe_folder);
 

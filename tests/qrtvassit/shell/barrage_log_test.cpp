@@ -59,4 +59,14 @@ TEST(BarrageLog, FolderByModeAndAppendAcrossOpens) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
 }
 
+TEST(BarrageLog, InstalledProgramLogsUnderTheDataFolder) {
+  qrtest::ScopedHome home;
+  const std::string exe_folder = home / "usr/lib/quorintool";
+  win::CreateFolders(exe_folder);
+  qrtest::WriteFileText(exe_folder + "/" + qrba::kInstalledMarker, "");
+  EXPECT_EQ(qrba::PrepareBarrageLogFolder(false, exe_folder),
+            home / ".local/share/QuorinTool/BarrageLog");
+  EXPECT_FALSE(win::PathExists(exe_folder + "/BarrageLog"));
+}
+
 }  // namespace
