@@ -7,6 +7,7 @@
 
 #include "common/dui/app.h"
 #include "common/win/folders.h"
+#include "common/win/info_options.h"
 #include "qrtvassit/shell/barrage_log.h"
 #include "qrtvassit/shell/crash_filter.h"
 #include "qrtvassit/shell/run_mode.h"
@@ -16,6 +17,18 @@
 #include "qrtvassit/windows/login_wnd.h"
 
 namespace {
+
+constexpr win::ProgramInfo kInfo{
+    "QuorinBarrageTool",
+    "The barrage assistant: the live room's chat, gifts and notices in a narrow window that\n"
+    "stays on top beside the broadcaster program.\n\n"
+    "  (no argument)  standalone: a login window asks for the public room number\n"
+    "  ROOM           embedded: the room's channel id, as the broadcaster program starts it\n"
+    "  --help         this text\n"
+    "  --version      the version\n\n"
+    "QRBA_SHOW=0 starts the window hidden; QRBA_API_HOST and QRBA_WEB_HOST name the\n"
+    "platform's hosts; settings and the chat log live under $XDG_DATA_HOME (~/.local/share).\n",
+    "[ROOM]"};
 
 // Standalone mode: the login window; true when it resolved a room.
 bool RunLogin(dui::SApplication& app) {
@@ -42,6 +55,9 @@ void RunBarrage(dui::SApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before any window or display is needed (a room number is never "--help").
+  if (const auto code = win::AnswerInfoOption(argc, argv, kInfo)) return *code;
+
   // The room number and the show command, before any toolkit sees the arguments.
   qrba::RecordStartup(argc, argv);
 

@@ -28,7 +28,7 @@ dpkg -x "$deb" "$root"
 
 # 2. Every file in its place.
 expect=(
-  usr/lib/quorintool/QuorinBarrageTool usr/lib/quorintool/installed-layout
+  usr/libexec/quorintool/QuorinBarrageTool usr/libexec/quorintool/installed-layout
   usr/share/applications/tv.quorin.QuorinBarrageTool.desktop
   usr/share/metainfo/tv.quorin.QuorinBarrageTool.metainfo.xml
   usr/share/icons/hicolor/scalable/apps/tv.quorin.QuorinBarrageTool.svg
@@ -38,12 +38,12 @@ expect=(
   usr/share/doc/quorintool/copyright usr/share/doc/quorintool/changelog.gz
 )
 if [ -e "$build/launcher/QRLauncher" ]; then
-  expect+=(usr/lib/quorintool/QRLauncher usr/share/applications/tv.quorin.QRLauncher.desktop
+  expect+=(usr/libexec/quorintool/QRLauncher usr/share/applications/tv.quorin.QRLauncher.desktop
            usr/share/icons/hicolor/scalable/apps/tv.quorin.QRLauncher.svg
            usr/share/man/man1/QRLauncher.1.gz)
 fi
 for f in "${expect[@]}"; do [ -e "$root/$f" ] || fail "missing $f"; done
-[ "$(readlink "$root/usr/bin/QuorinBarrageTool")" = ../lib/quorintool/QuorinBarrageTool ] || fail "bin link"
+[ "$(readlink "$root/usr/bin/QuorinBarrageTool")" = ../libexec/quorintool/QuorinBarrageTool ] || fail "bin link"
 outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 [ ! -e "$root/usr/bin/platform-sim" ] || fail "simulators installed without being asked"
@@ -82,7 +82,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ -n "$found" ] || { cat "$work/app.err"; fail "the chat log never showed the scenario's line"; }
-[ ! -e "$root/usr/lib/quorintool/BarrageLog" ] || fail "wrote into the install tree"
+[ ! -e "$root/usr/libexec/quorintool/BarrageLog" ] || fail "wrote into the install tree"
 
 # 6. lintian: no errors.
 lintian --fail-on error "$deb" || fail "lintian reports errors"

@@ -61,7 +61,7 @@ TEST(BarrageLog, FolderByModeAndAppendAcrossOpens) {
 
 TEST(BarrageLog, InstalledProgramLogsUnderTheDataFolder) {
   qrtest::ScopedHome home;
-  const std::string exe_folder = home / "usr/lib/quorintool";
+  const std::string exe_folder = home / "usr/libexec/quorintool";
   win::CreateFolders(exe_folder);
   qrtest::WriteFileText(exe_folder + "/" + qrba::kInstalledMarker, "");
   EXPECT_EQ(qrba::PrepareBarrageLogFolder(false, exe_folder),
