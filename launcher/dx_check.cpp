@@ -5,7 +5,7 @@
 
 #include "common/win/module.h"
 
-namespace launcher {
+namespace qr::launcher {
 
 bool IsDirectX10Present() {
   std::vector<std::unique_ptr<win::Module>> loaded;
@@ -21,4 +21,4 @@ bool IsDirectX10Present() {
   return all;  // `loaded` frees each module once
 }
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace launcher {
+namespace qr::launcher {
 
 // Tested in this order, loaded by exactly these names.
 inline constexpr std::array<const char*, 4> kDirectXLibraries = {
@@ -13,4 +13,4 @@ inline constexpr std::array<const char*, 4> kDirectXLibraries = {
 // search). Each library loaded is released again, once.
 bool IsDirectX10Present();
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -13,7 +13,7 @@
 #include "launcher/dx_status.h"
 #include "launcher/file_digest.h"
 
-namespace launcher {
+namespace qr::launcher {
 namespace {
 
 constexpr std::chrono::milliseconds kStartPause{1000};
@@ -68,4 +68,4 @@ void StartDxInstallWorker(win::HWND window) {
   }
 }
 
-}  // namespace launcher
+}  // namespace qr::launcher

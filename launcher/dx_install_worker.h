@@ -8,7 +8,7 @@
 
 #include "common/win/window_messages.h"
 
-namespace launcher {
+namespace qr::launcher {
 
 inline constexpr char kDxInstallerFile[] = "dxwebsetup.exe";
 
@@ -23,4 +23,4 @@ void DxInstallWorker(win::HWND window);
 // Starts DxInstallWorker on a thread of its own that nobody joins.
 void StartDxInstallWorker(win::HWND window);
 
-}  // namespace launcher
+}  // namespace qr::launcher

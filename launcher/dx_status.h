@@ -5,7 +5,7 @@
 
 #include "common/win/window_messages.h"
 
-namespace launcher {
+namespace qr::launcher {
 
 inline constexpr uint32_t kDxStatusMessage = win::WM_USER + 2003;  // 3027
 
@@ -17,4 +17,4 @@ enum DxStatus : win::WPARAM {
   kDxInstallerEnded = 3,  // ended, or could not be run: test again
 };
 
-}  // namespace launcher
+}  // namespace qr::launcher

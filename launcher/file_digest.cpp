@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace launcher {
+namespace qr::launcher {
 
 std::optional<std::string> FileSha256Hex(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,4 +45,4 @@ bool FileMatchesSha256(const std::string& path, const std::string& expected_hex)
   return actual && *actual == expected;
 }
 
-}  // namespace launcher
+}  // namespace qr::launcher

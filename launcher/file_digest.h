@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace launcher {
+namespace qr::launcher {
 
 // Lower-case hexadecimal; nullopt when the file cannot be read.
 std::optional<std::string> FileSha256Hex(const std::string& path);
@@ -13,4 +13,4 @@ std::optional<std::string> FileSha256Hex(const std::string& path);
 // malformed expectation matches nothing.
 bool FileMatchesSha256(const std::string& path, const std::string& expected_hex);
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -12,7 +12,7 @@
 #include "common/controls/slider_bar2.h"
 #include "common/dui/app.h"
 
-namespace launcher {
+namespace qr::launcher {
 
 void RegisterLauncherClasses(dui::SApplication& app) {
   constexpr bool kKeepExisting = false;
@@ -28,4 +28,4 @@ void RegisterLauncherClasses(dui::SApplication& app) {
   app.RegisterSkinClass<controls::SScolorSkin>(QStringLiteral("colorskin"), kKeepExisting);
 }
 
-}  // namespace launcher
+}  // namespace qr::launcher

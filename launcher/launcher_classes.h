@@ -2,12 +2,12 @@
 // tags without replacing registrations already made.
 #pragma once
 
-namespace dui {
+namespace qr::dui {
 class SApplication;
 }
 
-namespace launcher {
+namespace qr::launcher {
 
 void RegisterLauncherClasses(dui::SApplication& app);
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -7,7 +7,7 @@
 #include "launcher/dx_check.h"
 #include "launcher/updater.h"
 
-namespace launcher {
+namespace qr::launcher {
 
 int RunLauncherSequence(const std::function<int()>& run_window) {
   bool already_existed = false;
@@ -22,4 +22,4 @@ int RunLauncherSequence(const std::function<int()>& run_window) {
   return 0;
 }
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace launcher {
+namespace qr::launcher {
 
 inline constexpr char kLauncherMutexName[] = "QRLauncherMutex";
 
@@ -12,4 +12,4 @@ inline constexpr char kLauncherMutexName[] = "QRLauncherMutex";
 // result is the launcher's exit code, always 0.
 int RunLauncherSequence(const std::function<int()>& run_window);
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -2,9 +2,9 @@
 // its layout gives it.
 #pragma once
 
-namespace launcher {
+namespace qr::launcher {
 
 inline constexpr char kLauncherHostClass[] = "QuorinLaucherWnd";
 inline constexpr char kLauncherWindowTitle[] = "loginWindow";
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -9,7 +9,7 @@
 #include "launcher/dx_install_worker.h"
 #include "launcher/dx_status.h"
 
-namespace launcher {
+namespace qr::launcher {
 
 // Full-width commas (U+FF0C), ASCII dots.
 QString DxDownloadingText() { return QStringLiteral("正在下载DirectX在线安装包"); }
@@ -101,4 +101,4 @@ void CLauncherWnd::OnDxStatus(win::WPARAM status, win::LPARAM lparam) {
   }
 }
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -6,12 +6,12 @@
 #include "common/dui/host_wnd.h"
 #include "launcher/launcher_window_names.h"
 
-namespace dui {
+namespace qr::dui {
 class SProgress;
 class SStatic;
-}  // namespace dui
+}  // namespace qr::dui
 
-namespace launcher {
+namespace qr::launcher {
 
 inline constexpr char kHelpPagePath[] = "/help/detail?id=55";
 
@@ -48,4 +48,4 @@ class CLauncherWnd : public dui::SHostWnd {
   dui::SProgress* progress_ = nullptr;
 };
 
-}  // namespace launcher
+}  // namespace qr::launcher

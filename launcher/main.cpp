@@ -7,6 +7,8 @@
 #include "launcher/launcher_sequence.h"
 #include "launcher/run_launcher_window.h"
 
+using namespace qr;
+
 namespace {
 
 constexpr win::ProgramInfo kInfo{

@@ -11,7 +11,7 @@
 #include "launcher/launcher_wnd.h"
 #include "launcher/toolkit_modules.h"
 
-namespace launcher {
+namespace qr::launcher {
 namespace {
 
 constexpr int kShowAnimationMs = 150;
@@ -52,4 +52,4 @@ int RunLauncherWindow(int& argc, char** argv) {
   return success;
 }
 
-}  // namespace launcher
+}  // namespace qr::launcher

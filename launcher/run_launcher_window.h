@@ -2,7 +2,7 @@
 // launcher's own resources, the window shown until it closes.
 #pragma once
 
-namespace launcher {
+namespace qr::launcher {
 
 // The window's success value: 1 when the DirectX installation was verified, 0 when the
 // window was closed before, or when the toolkit's render or image-decoder module (or the
@@ -10,4 +10,4 @@ namespace launcher {
 // QApplication from `argc`/`argv` unless one exists.
 int RunLauncherWindow(int& argc, char** argv);
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -2,7 +2,7 @@
 
 #include "common/dui/module_object.h"
 
-namespace launcher {
+namespace qr::launcher {
 namespace {
 
 // Loads `file` into `slot` (at most once) and makes its object; a module without the
@@ -52,4 +52,4 @@ std::shared_ptr<dui::IResProvider> ToolkitModules::OpenZipPackage(const QString&
   return package_;
 }
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -10,7 +10,7 @@
 #include "common/dui/res_package_object.h"
 #include "common/win/module.h"
 
-namespace launcher {
+namespace qr::launcher {
 
 inline constexpr char kImgDecoderModule[] = "qr-imgdecoder-qt.so";
 inline constexpr char kRenderModule[] = "qr-render-qt.so";
@@ -43,4 +43,4 @@ class ToolkitModules {
   std::shared_ptr<dui::IResPackageObject> package_;
 };
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -4,7 +4,7 @@
 #include "common/win/folders.h"
 #include "common/win/process.h"
 
-namespace launcher {
+namespace qr::launcher {
 
 std::string LauncherFolder() { return win::ExecutableFolder() + "/"; }
 
@@ -33,4 +33,4 @@ void StartUpdaterAndBroadcaster() {
   win::Process::Start(broadcaster, "");
 }
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace launcher {
+namespace qr::launcher {
 
 inline constexpr char kUpdaterFile[] = "updata.exe";
 inline constexpr char kBroadcasterFile[] = "QuorinTool.exe";
@@ -27,4 +27,4 @@ void RunUpdater();
 // nothing more when it is missing or cannot be started.
 void StartUpdaterAndBroadcaster();
 
-}  // namespace launcher
+}  // namespace qr::launcher

@@ -16,6 +16,8 @@
 #include "qrtvassit/windows/barrage_wnd.h"
 #include "qrtvassit/windows/login_wnd.h"
 
+using namespace qr;
+
 namespace {
 
 constexpr win::ProgramInfo kInfo{

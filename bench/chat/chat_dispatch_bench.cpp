@@ -20,6 +20,8 @@
 #include "qrtvassit/chat/markup.h"
 #include "qrtvassit/shell/barrage_log.h"
 
+using namespace qr;
+
 namespace {
 
 class BenchWindow {

@@ -8,6 +8,8 @@
 
 #include "common/dui/chat_edit.h"
 
+using namespace qr;
+
 namespace {
 
 const QString kWelcome = QStringLiteral(

@@ -6,6 +6,8 @@
 
 #include "qrtvassit/push/packet_codec.h"
 
+using namespace qr;
+
 namespace {
 
 std::string Body(size_t size) {

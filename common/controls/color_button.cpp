@@ -4,7 +4,7 @@
 
 #include "common/dui/attr.h"
 
-namespace controls {
+namespace qr::controls {
 
 SColorButton::SColorButton(QWidget* parent) : dui::SButton(parent) {}
 
@@ -37,4 +37,4 @@ void SColorButton::OnPaint(QPainter& painter) {
   painter.drawPixmap(rect(), swatch_);
 }
 
-}  // namespace controls
+}  // namespace qr::controls

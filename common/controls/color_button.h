@@ -6,7 +6,7 @@
 
 #include "common/dui/button.h"
 
-namespace controls {
+namespace qr::controls {
 
 class SColorButton : public dui::SButton {
  public:
@@ -29,4 +29,4 @@ class SColorButton : public dui::SButton {
   QPixmap swatch_;  // made at the client size the first time it is needed
 };
 
-}  // namespace controls
+}  // namespace qr::controls

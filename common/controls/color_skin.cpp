@@ -4,7 +4,7 @@
 
 #include "common/dui/attr.h"
 
-namespace controls {
+namespace qr::controls {
 namespace {
 
 constexpr const char16_t* kColorNames[] = {u"colorNormal", u"colorHover", u"colorDown",
@@ -60,4 +60,4 @@ void SScolorSkin::Draw(QPainter& painter, const QRect& rect, int state, int alph
   painter.drawImage(rect, strips_, QRect(state * strip, 0, strip, strips_.height()));
 }
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -8,7 +8,7 @@
 
 #include "common/dui/skin.h"
 
-namespace controls {
+namespace qr::controls {
 
 class SScolorSkin : public dui::ISkinObj {
  public:
@@ -35,4 +35,4 @@ class SScolorSkin : public dui::ISkinObj {
   QImage strips_;
 };
 
-}  // namespace controls
+}  // namespace qr::controls

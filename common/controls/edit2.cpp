@@ -1,9 +1,9 @@
 #include "common/controls/edit2.h"
 
-namespace controls {
+namespace qr::controls {
 
 SEdit2::SEdit2(QWidget* parent) : dui::SEdit(parent) {}
 
 bool SEdit2::AcceptChar(QChar c) const { return c >= u'0' && c <= u'9'; }
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -4,7 +4,7 @@
 
 #include "common/dui/edit.h"
 
-namespace controls {
+namespace qr::controls {
 
 class SEdit2 : public dui::SEdit {
  public:
@@ -14,4 +14,4 @@ class SEdit2 : public dui::SEdit {
   bool AcceptChar(QChar c) const override;
 };
 
-}  // namespace controls
+}  // namespace qr::controls

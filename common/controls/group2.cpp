@@ -5,7 +5,7 @@
 
 #include "common/dui/attr.h"
 
-namespace controls {
+namespace qr::controls {
 namespace {
 
 // Outline of a rectangle whose right and bottom edges are exclusive.
@@ -67,4 +67,4 @@ void SGroup2::OnPaint(QPainter& painter) {
   }
 }
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -4,7 +4,7 @@
 
 #include "common/dui/group.h"
 
-namespace controls {
+namespace qr::controls {
 
 class SGroup2 : public dui::SGroup {
  public:
@@ -19,4 +19,4 @@ class SGroup2 : public dui::SGroup {
   int border_ = 0;
 };
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -5,7 +5,7 @@
 
 #include "common/dui/link.h"
 
-namespace controls {
+namespace qr::controls {
 
 class SLink2 : public dui::SLink {
  public:
@@ -15,4 +15,4 @@ class SLink2 : public dui::SLink {
   void OnInitFinished() override {}
 };
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-namespace controls {
+namespace qr::controls {
 
 int SRadioBox2::SkinFrame() const {
   if (IsChecked() || IsPushed()) return 2;
@@ -22,4 +22,4 @@ QSize SRadioBox2::sizeHint() const {
   return dui::SRadioBox::sizeHint();
 }
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -5,7 +5,7 @@
 
 #include "common/dui/radio_box.h"
 
-namespace controls {
+namespace qr::controls {
 
 class SRadioBox2 : public dui::SRadioBox {
  public:
@@ -20,4 +20,4 @@ class SRadioBox2 : public dui::SRadioBox {
   bool DrawsFocusRect() const override { return false; }
 };
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -1,6 +1,6 @@
 #include "common/controls/real_wnd2.h"
 
-namespace controls {
+namespace qr::controls {
 
 SRealWnd2::~SRealWnd2() {
   if (dui::IRealWndHandler* handler = Handler()) handler->OnRealWndDestroy(this);
@@ -11,4 +11,4 @@ void SRealWnd2::resizeEvent(QResizeEvent* event) {
   if (QWidget* window = GetRealWnd()) window->setGeometry(rect());
 }
 
-}  // namespace controls
+}  // namespace qr::controls

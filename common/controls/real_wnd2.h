@@ -5,7 +5,7 @@
 
 #include "common/dui/real_wnd.h"
 
-namespace controls {
+namespace qr::controls {
 
 class SRealWnd2 : public dui::SRealWnd {
  public:
@@ -16,4 +16,4 @@ class SRealWnd2 : public dui::SRealWnd {
   void resizeEvent(QResizeEvent* event) override;
 };
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -9,7 +9,7 @@
 #include "common/controls/tab_ctrl1.h"
 #include "common/dui/app.h"
 
-namespace controls {
+namespace qr::controls {
 
 void RegisterProgramControls(dui::SApplication& app, bool replace) {
   app.RegisterWindowClass<SColorButton>(QStringLiteral("colorbtn"), replace);
@@ -21,4 +21,4 @@ void RegisterProgramControls(dui::SApplication& app, bool replace) {
   app.RegisterSkinClass<SSkinImgList2>(QStringLiteral("imglist2"), replace);
 }
 
-}  // namespace controls
+}  // namespace qr::controls

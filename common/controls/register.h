@@ -2,13 +2,13 @@
 // colorbtn, group2, edit2, tabctrl1 (controls); vscrollbar, colorskin, imglist2 (skins).
 #pragma once
 
-namespace dui {
+namespace qr::dui {
 class SApplication;
 }
 
-namespace controls {
+namespace qr::controls {
 
 // With replace == false an existing registration of a tag stays.
 void RegisterProgramControls(dui::SApplication& app, bool replace = true);
 
-}  // namespace controls
+}  // namespace qr::controls

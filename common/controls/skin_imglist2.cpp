@@ -2,7 +2,7 @@
 
 #include "common/dui/attr.h"
 
-namespace controls {
+namespace qr::controls {
 
 bool SSkinImgList2::SetAttribute(const QString& name, const QString& value) {
   if (name == u"mul_states") {
@@ -27,4 +27,4 @@ void SSkinImgList2::Draw(QPainter& painter, const QRect& rect, int state, int al
   if (frame >= 0) DrawFrame(painter, rect, frame, alpha);
 }
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -6,7 +6,7 @@
 
 #include "common/dui/skin_imglist.h"
 
-namespace controls {
+namespace qr::controls {
 
 class SSkinImgList2 : public dui::SSkinImgList {
  public:
@@ -20,4 +20,4 @@ class SSkinImgList2 : public dui::SSkinImgList {
   int ctrl_states_ = 4;
 };
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -2,7 +2,7 @@
 
 #include "common/win/assertion.h"
 
-namespace controls {
+namespace qr::controls {
 
 QRect SSkinVScrollbar::GetPartRect(dui::SbPart part, int state, bool vertical) const {
   if (!QR_ASSERT_TEXT("SVscrollbar", !GetImage().isNull(), "GetImage()")) return {};
@@ -26,4 +26,4 @@ int SSkinVScrollbar::IdealWidth() const {
   return GetImage().isNull() ? 0 : GetImage().width() / std::max(1, GetStates());
 }
 
-}  // namespace controls
+}  // namespace qr::controls

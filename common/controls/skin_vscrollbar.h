@@ -6,7 +6,7 @@
 
 #include "common/dui/skin_scrollbar.h"
 
-namespace controls {
+namespace qr::controls {
 
 class SSkinVScrollbar : public dui::SSkinScrollbar {
  public:
@@ -14,4 +14,4 @@ class SSkinVScrollbar : public dui::SSkinScrollbar {
   int IdealWidth() const override;
 };
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -1,6 +1,6 @@
 #include "common/controls/skin_vscrollbar2.h"
 
-namespace controls {
+namespace qr::controls {
 namespace {
 
 constexpr int kColumns = 4;
@@ -25,4 +25,4 @@ QRect SSkinVScrollbar2::GetPartRect(dui::SbPart part, int /*state*/, bool /*vert
 
 int SSkinVScrollbar2::IdealWidth() const { return GetImage().isNull() ? 0 : GetImage().width() / kColumns; }
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -5,7 +5,7 @@
 
 #include "common/dui/skin_scrollbar.h"
 
-namespace controls {
+namespace qr::controls {
 
 class SSkinVScrollbar2 : public dui::SSkinScrollbar {
  public:
@@ -13,4 +13,4 @@ class SSkinVScrollbar2 : public dui::SSkinScrollbar {
   int IdealWidth() const override;
 };
 
-}  // namespace controls
+}  // namespace qr::controls

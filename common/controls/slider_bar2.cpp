@@ -7,7 +7,7 @@
 
 #include "common/dui/events.h"
 
-namespace controls {
+namespace qr::controls {
 
 SSliderBar2::SSliderBar2(QWidget* parent) : dui::SSliderBar(parent) {}
 
@@ -43,4 +43,4 @@ void SSliderBar2::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) setFocus(Qt::MouseFocusReason);
 }
 
-}  // namespace controls
+}  // namespace qr::controls

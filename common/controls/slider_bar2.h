@@ -6,7 +6,7 @@
 
 #include "common/dui/slider.h"
 
-namespace controls {
+namespace qr::controls {
 
 class SSliderBar2 : public dui::SSliderBar {
  public:
@@ -22,4 +22,4 @@ class SSliderBar2 : public dui::SSliderBar {
   int scroll_speed_ = 1;
 };
 
-}  // namespace controls
+}  // namespace qr::controls

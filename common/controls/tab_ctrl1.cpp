@@ -5,7 +5,7 @@
 #include "common/dui/app.h"
 #include "common/dui/attr.h"
 
-namespace controls {
+namespace qr::controls {
 namespace {
 
 const QPoint kIconPlace[] = {QPoint(45, 12), QPoint(20, 12)};
@@ -53,4 +53,4 @@ void STabCtrl1::DrawItem(QPainter& painter, const QRect& rect, int index, int st
   DrawItemText(painter, rect, index, draw_state);
 }
 
-}  // namespace controls
+}  // namespace qr::controls

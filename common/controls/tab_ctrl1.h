@@ -8,7 +8,7 @@
 
 #include "common/dui/tab_ctrl.h"
 
-namespace controls {
+namespace qr::controls {
 
 class STabCtrl1 : public dui::STabCtrl {
  public:
@@ -29,4 +29,4 @@ class STabCtrl1 : public dui::STabCtrl {
   QPoint dot_offset_;  // always 0, 0
 };
 
-}  // namespace controls
+}  // namespace qr::controls

@@ -15,7 +15,7 @@
 
 static void InitDuiResources() { Q_INIT_RESOURCE(dui); }
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 // The one application object, like qApp; set and cleared by its constructor and destructor.
@@ -239,4 +239,4 @@ void SApplication::PostQuitMessage(int code) {
   });
 }
 
-}  // namespace dui
+}  // namespace qr::dui

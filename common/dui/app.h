@@ -26,7 +26,7 @@ namespace pugi {
 class xml_document;
 }
 
-namespace dui {
+namespace qr::dui {
 
 class SWindow;
 class SHostWnd;
@@ -140,4 +140,4 @@ class SApplication {
   std::optional<int> pending_quit_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
-namespace dui {
+namespace qr::dui {
 
 int ParseInt(QStringView text) {
   QStringView t = text.trimmed();
@@ -110,4 +110,4 @@ QStringList SplitList(QStringView text) {
   return out;
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-namespace dui {
+namespace qr::dui {
 
 // Integer as the toolkit reads it: "0x" hexadecimal, otherwise an optional sign and the
 // leading decimal digits; 0 when there are none (like atoi).
@@ -29,4 +29,4 @@ std::optional<QSize> ParseSize(QStringView text);
 // Splits on commas and trims each part.
 QStringList SplitList(QStringView text);
 
-}  // namespace dui
+}  // namespace qr::dui

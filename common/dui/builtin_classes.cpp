@@ -19,7 +19,7 @@
 #include "common/dui/static_text.h"
 #include "common/dui/tab_ctrl.h"
 
-namespace dui {
+namespace qr::dui {
 
 void RegisterBuiltinClasses(SApplication& app) {
   app.RegisterWindowClass<SWindow>(QStringLiteral("window"));
@@ -47,4 +47,4 @@ void RegisterBuiltinClasses(SApplication& app) {
   app.RegisterSkinClass<SSkinScrollbar>(QStringLiteral("scrollbar"));
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -1,9 +1,9 @@
 // Registers the toolkit's own control and skin classes under their XML tags.
 #pragma once
 
-namespace dui {
+namespace qr::dui {
 
 class SApplication;
 void RegisterBuiltinClasses(SApplication& app);
 
-}  // namespace dui
+}  // namespace qr::dui

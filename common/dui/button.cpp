@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-namespace dui {
+namespace qr::dui {
 
 SImageButton::SImageButton(QWidget* parent) : SWindow(parent) {
   SetClickable(true);
@@ -46,4 +46,4 @@ QSize SButton::sizeHint() const {
   return SImageButton::sizeHint().expandedTo(QSize(60, 24)) + QSize(16, 6);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -5,7 +5,7 @@
 
 #include "common/dui/window.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SImageButton : public SWindow {
  public:
@@ -26,4 +26,4 @@ class SButton : public SImageButton {
   QSize sizeHint() const override;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -4,7 +4,7 @@
 
 #include "common/dui/host_wnd.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 constexpr WPARAM kHitCaption = 2;
 }
@@ -36,4 +36,4 @@ void SCaption::mouseReleaseEvent(QMouseEvent* event) {
   event->ignore();
 }
 
-}  // namespace dui
+}  // namespace qr::dui

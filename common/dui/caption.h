@@ -4,7 +4,7 @@
 
 #include "common/dui/window.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SCaption : public SWindow {
  public:
@@ -19,4 +19,4 @@ class SCaption : public SWindow {
 // Starts a caption move of the host of `from` (used by the caption and the chat view).
 void StartCaptionMove(SWindow* from, const QPoint& global);
 
-}  // namespace dui
+}  // namespace qr::dui

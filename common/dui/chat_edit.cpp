@@ -19,7 +19,7 @@
 #include "common/dui/skin_imglist.h"
 #include "common/dui/skin_scrollbar.h"
 
-namespace dui {
+namespace qr::dui {
 
 SChatEdit::SChatEdit(QWidget* parent)
     : SWindow(parent), scroll_(new SScrollBar(Qt::Vertical, this)) {
@@ -343,4 +343,4 @@ void SChatEdit::changeEvent(QEvent* event) {
   SWindow::changeEvent(event);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

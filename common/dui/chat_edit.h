@@ -22,7 +22,7 @@
 
 class QTextDocument;
 
-namespace dui {
+namespace qr::dui {
 
 class SScrollBar;
 
@@ -111,4 +111,4 @@ class SChatEdit : public SWindow {
   QHash<QString, QString> resolved_faces_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

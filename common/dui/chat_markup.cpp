@@ -5,7 +5,7 @@
 
 #include "common/dui/attr.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 constexpr int kMaxFaceLength = 30;
@@ -160,4 +160,4 @@ std::optional<std::vector<ChatRun>> ParseChatMarkup(const QString& markup,
   return runs;
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-namespace dui {
+namespace qr::dui {
 
 struct ChatCharFormat {
   // 1638 points, the largest character height a rich edit accepts; a hostile size stays
@@ -52,4 +52,4 @@ struct ChatRun {
 std::optional<std::vector<ChatRun>> ParseChatMarkup(const QString& markup,
                                                     const ChatCharFormat& base, int dpi);
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -5,7 +5,7 @@
 
 #include "common/dui/host_wnd.h"
 
-namespace dui {
+namespace qr::dui {
 
 std::optional<QColor> ChooseColor(SHostWnd* owner, const QColor& initial, CustomColors& custom) {
   // The custom colours of Qt's dialog are process-wide; they mirror the caller's array.
@@ -29,4 +29,4 @@ std::optional<QColor> ChooseColor(SHostWnd* owner, const QColor& initial, Custom
   return chosen;
 }
 
-}  // namespace dui
+}  // namespace qr::dui

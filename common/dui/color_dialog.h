@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-namespace dui {
+namespace qr::dui {
 
 class SHostWnd;
 
@@ -16,4 +16,4 @@ using CustomColors = std::array<QRgb, 16>;
 // while the dialog is open.
 std::optional<QColor> ChooseColor(SHostWnd* owner, const QColor& initial, CustomColors& custom);
 
-}  // namespace dui
+}  // namespace qr::dui

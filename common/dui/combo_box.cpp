@@ -6,7 +6,7 @@
 
 #include "common/dui/attr.h"
 
-namespace dui {
+namespace qr::dui {
 
 SComboBox::SComboBox(QWidget* parent) : SWindow(parent), combo_(new QComboBox(this)) {
   combo_->setEditable(false);
@@ -91,4 +91,4 @@ void SComboBox::LayoutChildren() {
 
 QSize SComboBox::sizeHint() const { return combo_->sizeHint(); }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -8,7 +8,7 @@
 
 class QComboBox;
 
-namespace dui {
+namespace qr::dui {
 
 class SComboBox : public SWindow {
  public:
@@ -39,4 +39,4 @@ class SComboBox : public SWindow {
   int pending_sel_ = -1;  // "curSel" seen before the items
 };
 
-}  // namespace dui
+}  // namespace qr::dui

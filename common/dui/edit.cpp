@@ -8,7 +8,7 @@
 
 #include "common/dui/attr.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 bool IsEditingControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }
@@ -154,4 +154,4 @@ void SEdit::changeEvent(QEvent* event) {
   SWindow::changeEvent(event);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -8,7 +8,7 @@
 
 class QLineEdit;
 
-namespace dui {
+namespace qr::dui {
 
 class SEdit : public SWindow {
  public:
@@ -46,4 +46,4 @@ class SEdit : public SWindow {
   QLineEdit* line_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

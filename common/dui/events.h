@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace dui {
+namespace qr::dui {
 
 class SWindow;
 
@@ -29,4 +29,4 @@ struct SEvent {
   bool handled = false;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

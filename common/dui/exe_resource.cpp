@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 // The entry of `folder` whose name equals `name` ignoring case.
@@ -27,4 +27,4 @@ std::optional<QByteArray> LoadExeResource(const QString& type, const QString& na
   return file.readAll();
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -7,8 +7,8 @@
 #include <QString>
 #include <optional>
 
-namespace dui {
+namespace qr::dui {
 
 std::optional<QByteArray> LoadExeResource(const QString& type, const QString& name);
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -4,7 +4,7 @@
 
 #include "common/dui/attr.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 struct Substitution {
@@ -76,4 +76,4 @@ QFont ApplyFontAttributes(const QFont& base, QStringView attributes) {
   return font;
 }
 
-}  // namespace dui
+}  // namespace qr::dui

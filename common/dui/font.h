@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QString>
 
-namespace dui {
+namespace qr::dui {
 
 // The installed family to draw a requested face with. Faces of the Windows desktop that
 // Linux lacks ("微软雅黑", "宋体", "SimSun", ...) map to an installed CJK face; an unknown
@@ -20,4 +20,4 @@ QString DefaultFontFace();
 // value, so "size:20" only changes the size.
 QFont ApplyFontAttributes(const QFont& base, QStringView attributes);
 
-}  // namespace dui
+}  // namespace qr::dui

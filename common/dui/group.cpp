@@ -5,7 +5,7 @@
 
 #include "common/dui/attr.h"
 
-namespace dui {
+namespace qr::dui {
 
 SGroup::SGroup(QWidget* parent) : SWindow(parent) {}
 
@@ -48,4 +48,4 @@ void SGroup::OnPaint(QPainter& painter) {
   }
 }
 
-}  // namespace dui
+}  // namespace qr::dui

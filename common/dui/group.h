@@ -5,7 +5,7 @@
 
 #include "common/dui/window.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SGroup : public SWindow {
  public:
@@ -25,4 +25,4 @@ class SGroup : public SWindow {
   int round_ = 4;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

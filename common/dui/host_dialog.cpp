@@ -5,7 +5,7 @@
 
 #include "common/dui/window_style.h"
 
-namespace dui {
+namespace qr::dui {
 
 SHostDialog::SHostDialog(QString layout) : SHostWnd(std::move(layout)) {}
 
@@ -63,4 +63,4 @@ bool SHostDialog::ProcessWindowMessage(uint32_t msg, WPARAM wparam, LPARAM lpara
   return SHostWnd::ProcessWindowMessage(msg, wparam, lparam, result);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

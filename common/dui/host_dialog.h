@@ -8,7 +8,7 @@
 
 class QEventLoop;
 
-namespace dui {
+namespace qr::dui {
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -41,4 +41,4 @@ class SHostDialog : public SHostWnd {
   std::optional<int> result_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -13,7 +13,7 @@
 #include "common/dui/qt_dispatcher.h"
 #include "common/dui/window_style.h"
 
-namespace dui {
+namespace qr::dui {
 
 // A transparent child kept above the controls, painting the host's OnPaintOver.
 class SHostWnd::Overlay : public QWidget {
@@ -343,4 +343,4 @@ void SHostWnd::SyncRect() {
                                       r.top() + r.height()});
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -19,7 +19,7 @@
 
 class QEventLoop;
 
-namespace dui {
+namespace qr::dui {
 
 using win::LPARAM;
 using win::LRESULT;
@@ -145,4 +145,4 @@ class SHostWnd : public SWindow {
   QPoint move_offset_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -10,7 +10,7 @@
 #include "common/dui/host_wnd.h"
 #include "common/dui/message_filter.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 win::WPARAM KeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
@@ -132,4 +132,4 @@ bool InputRouter::RouteMouse(SHostWnd* host, QEvent* event) {
   return handled || !alive;  // a window deleted by its handler gets nothing more
 }
 
-}  // namespace dui
+}  // namespace qr::dui

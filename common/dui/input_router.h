@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-namespace dui {
+namespace qr::dui {
 
 class SApplication;
 class SHostWnd;
@@ -25,4 +25,4 @@ class InputRouter : public QObject {
   SApplication& app_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

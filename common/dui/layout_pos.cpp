@@ -4,7 +4,7 @@
 
 #include "common/dui/attr.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 std::optional<int> StrictInt(QStringView text) {
@@ -105,4 +105,4 @@ QRect ComputeRect(const LayoutPos& pos, const QRect& parent, const QRect& previo
   return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -18,7 +18,7 @@
 #include <array>
 #include <optional>
 
-namespace dui {
+namespace qr::dui {
 
 struct PosCoord {
   enum class Ref { kStart, kEnd, kCenter, kPercent, kPrevious, kSize };
@@ -45,4 +45,4 @@ bool ParseLayoutSize(QStringView text, LayoutPos& pos);
 QRect ComputeRect(const LayoutPos& pos, const QRect& parent, const QRect& previous,
                   const QSize& preferred);
 
-}  // namespace dui
+}  // namespace qr::dui

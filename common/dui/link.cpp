@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QUrl>
 
-namespace dui {
+namespace qr::dui {
 
 SLink::SLink(QWidget* parent) : SWindow(parent) {
   SetClickable(true);
@@ -35,4 +35,4 @@ void SLink::FireClick() {
   if (!event.handled && !href.isEmpty()) QDesktopServices::openUrl(QUrl(href));
 }
 
-}  // namespace dui
+}  // namespace qr::dui

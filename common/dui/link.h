@@ -5,7 +5,7 @@
 
 #include "common/dui/window.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SLink : public SWindow {
  public:
@@ -21,4 +21,4 @@ class SLink : public SWindow {
   QString href_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -8,7 +8,7 @@
 #include "common/dui/scroll_bar.h"
 #include "common/dui/skin_scrollbar.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 // Rendering a translucent control makes Qt deliver the pending resizes of the whole
@@ -155,4 +155,4 @@ void SListView::wheelEvent(QWheelEvent* event) {
   if (!ScrollByWheel(event->angleDelta().y())) event->ignore();
 }
 
-}  // namespace dui
+}  // namespace qr::dui

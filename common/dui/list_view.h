@@ -17,7 +17,7 @@ namespace pugi {
 class xml_document;
 }
 
-namespace dui {
+namespace qr::dui {
 
 class SListView;
 class SScrollBar;
@@ -85,4 +85,4 @@ class SListView : public SWindow {
   std::vector<SItemPanel*> panels_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

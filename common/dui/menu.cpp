@@ -8,7 +8,7 @@
 #include "common/dui/attr.h"
 #include "common/dui/host_wnd.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 QString Attr(const pugi::xml_node& node, const char* name) {
@@ -130,4 +130,4 @@ int SMenuEx::TrackPopupMenu(const QPoint& screen, SHostWnd* owner) {
   return id;
 }
 
-}  // namespace dui
+}  // namespace qr::dui

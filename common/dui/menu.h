@@ -14,7 +14,7 @@
 #include <QString>
 #include <memory>
 
-namespace dui {
+namespace qr::dui {
 
 class SHostWnd;
 
@@ -41,4 +41,4 @@ class SMenuEx {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

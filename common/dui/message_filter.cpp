@@ -2,7 +2,7 @@
 
 #include <Qt>
 
-namespace dui {
+namespace qr::dui {
 
 int VirtualKeyFromQt(int qt_key) {
   if ((qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) || (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z))
@@ -32,4 +32,4 @@ int VirtualKeyFromQt(int qt_key) {
   }
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -4,7 +4,7 @@
 
 #include "common/win/window_messages.h"
 
-namespace dui {
+namespace qr::dui {
 
 struct Msg {
   win::HWND hwnd = 0;  // the host window the message is for (0 for other windows)
@@ -30,4 +30,4 @@ inline constexpr int VK_SPACE = 0x20;
 // The virtual-key code of a Qt key (0 when it has none).
 int VirtualKeyFromQt(int qt_key);
 
-}  // namespace dui
+}  // namespace qr::dui

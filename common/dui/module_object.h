@@ -6,9 +6,9 @@
 // before the module is unloaded.
 #pragma once
 
-namespace dui {
+namespace qr::dui {
 
 using SCreateInstanceFn = bool (*)(void** object);
 inline constexpr char kCreateInstanceExport[] = "SCreateInstance";
 
-}  // namespace dui
+}  // namespace qr::dui

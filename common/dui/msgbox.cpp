@@ -4,7 +4,7 @@
 
 #include "common/dui/host_dialog.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 struct ButtonChoice {
@@ -74,4 +74,4 @@ int SMessageBox(SHostWnd* owner, const QString& text, const QString& caption, un
   return box.DoModal(owner);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

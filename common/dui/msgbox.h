@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace dui {
+namespace qr::dui {
 
 class SHostWnd;
 
@@ -21,4 +21,4 @@ inline constexpr unsigned MB_YESNO = 0x4;
 int SMessageBox(SHostWnd* owner, const QString& text, const QString& caption,
                 unsigned type = MB_OK);
 
-}  // namespace dui
+}  // namespace qr::dui

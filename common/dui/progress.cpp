@@ -5,7 +5,7 @@
 #include "common/dui/app.h"
 #include "common/dui/attr.h"
 
-namespace dui {
+namespace qr::dui {
 
 SProgress::SProgress(QWidget* parent) : SWindow(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -77,4 +77,4 @@ void SProgress::OnPaint(QPainter& painter) {
   }
 }
 
-}  // namespace dui
+}  // namespace qr::dui

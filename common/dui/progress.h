@@ -4,7 +4,7 @@
 
 #include "common/dui/window.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SProgress : public SWindow {
  public:
@@ -30,4 +30,4 @@ class SProgress : public SWindow {
   SkinPtr pos_skin_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QTimer>
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -143,4 +143,4 @@ void QtDispatcher::Shutdown() {
   // The tasks die here, outside the lock: their destructors answer waiting senders.
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -14,7 +14,7 @@
 
 #include "common/win/dispatcher.h"
 
-namespace dui {
+namespace qr::dui {
 
 class QtDispatcher final : public QObject, public win::Dispatcher {
  public:
@@ -62,4 +62,4 @@ class QtDispatcher final : public QObject, public win::Dispatcher {
   std::vector<Level> levels_;  // GUI thread only
 };
 
-}  // namespace dui
+}  // namespace qr::dui

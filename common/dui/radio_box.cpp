@@ -5,7 +5,7 @@
 #include "common/dui/attr.h"
 #include "common/dui/events.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 constexpr int kMarkSize = 14;
@@ -87,4 +87,4 @@ QSize SRadioBox::sizeHint() const {
   return QSize(kMarkSize + kMarkGap + text.width(), std::max(kMarkSize, text.height()));
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -6,7 +6,7 @@
 
 #include "common/dui/window.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SRadioBox : public SWindow {
  public:
@@ -31,4 +31,4 @@ class SRadioBox : public SWindow {
   bool checked_ = false;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -2,7 +2,7 @@
 
 #include "common/dui/app.h"
 
-namespace dui {
+namespace qr::dui {
 
 SRealWnd::SRealWnd(QWidget* parent) : SWindow(parent) {}
 
@@ -39,4 +39,4 @@ void SRealWnd::resizeEvent(QResizeEvent* event) {
   if (IRealWndHandler* handler = Handler()) handler->OnRealWndSize(this);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

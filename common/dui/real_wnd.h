@@ -8,7 +8,7 @@
 
 #include "common/dui/window.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SRealWnd;
 
@@ -45,4 +45,4 @@ class SRealWnd : public SWindow {
   QPointer<QWidget> real_wnd_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

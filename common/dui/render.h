@@ -13,7 +13,7 @@
 #include <QPixmap>
 #include <QString>
 
-namespace dui {
+namespace qr::dui {
 
 class IImgDecoderFactory {
  public:
@@ -43,4 +43,4 @@ class IRenderFactory {
   virtual ~IRenderFactory() = default;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
-namespace dui {
+namespace qr::dui {
 
 QString QtImgDecoderFactory::GetName() const noexcept { return QStringLiteral("qt"); }
 
@@ -38,4 +38,4 @@ QPixmap QtRenderFactory::CreateBitmap(const QByteArray& encoded) const noexcept 
 
 void QtRenderFactory::Release() noexcept { delete this; }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -5,7 +5,7 @@
 
 #include "common/dui/render.h"
 
-namespace dui {
+namespace qr::dui {
 
 class QtImgDecoderFactory final : public IImgDecoderFactory {
  public:
@@ -26,4 +26,4 @@ class QtRenderFactory final : public IRenderFactory {
   IImgDecoderFactory* decoder_ = nullptr;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -6,7 +6,7 @@
 
 #include "common/dui/res_provider.h"
 
-namespace dui {
+namespace qr::dui {
 
 class IResPackageObject : public IResProvider {
  public:
@@ -17,4 +17,4 @@ class IResPackageObject : public IResProvider {
   virtual void Release() noexcept = 0;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -2,7 +2,7 @@
 
 #include <pugixml.hpp>
 
-namespace dui {
+namespace qr::dui {
 
 std::optional<ResName> SplitResName(const QString& named) {
   const qsizetype colon = named.indexOf(u':');
@@ -42,4 +42,4 @@ std::optional<QByteArray> IResProvider::LoadResource(const QString& type,
   return ReadFile(*it);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -14,7 +14,7 @@
 #include <QString>
 #include <optional>
 
-namespace dui {
+namespace qr::dui {
 
 // "LAYOUT:XML_MAIN" -> {type "layout", name "XML_MAIN"}; no colon -> nullopt.
 struct ResName {
@@ -41,4 +41,4 @@ class IResProvider {
   QHash<QString, QString> index_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

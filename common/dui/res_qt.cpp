@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-namespace dui {
+namespace qr::dui {
 
 QtResProvider::QtResProvider(QString prefix) : prefix_(std::move(prefix)) {
   while (prefix_.endsWith(u'/')) prefix_.chop(1);
@@ -17,4 +17,4 @@ std::optional<QByteArray> QtResProvider::ReadFile(const QString& path) const {
   return file.readAll();
 }
 
-}  // namespace dui
+}  // namespace qr::dui

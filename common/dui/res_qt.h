@@ -3,7 +3,7 @@
 
 #include "common/dui/res_provider.h"
 
-namespace dui {
+namespace qr::dui {
 
 class QtResProvider : public IResProvider {
  public:
@@ -15,4 +15,4 @@ class QtResProvider : public IResProvider {
   QString prefix_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -2,7 +2,7 @@
 
 #include <zip.h>
 
-namespace dui {
+namespace qr::dui {
 
 ZipResProvider::ZipResProvider() = default;
 
@@ -62,4 +62,4 @@ std::optional<QByteArray> ZipResProvider::ReadFile(const QString& path) const {
   return data;
 }
 
-}  // namespace dui
+}  // namespace qr::dui

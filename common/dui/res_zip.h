@@ -7,7 +7,7 @@
 
 struct zip;
 
-namespace dui {
+namespace qr::dui {
 
 class ZipResProvider : public IResProvider {
  public:
@@ -29,4 +29,4 @@ class ZipResProvider : public IResProvider {
   zip* archive_ = nullptr;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

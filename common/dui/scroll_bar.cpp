@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace dui {
+namespace qr::dui {
 
 SScrollBar::SScrollBar(Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent), orientation_(orientation) {
@@ -145,4 +145,4 @@ void SScrollBar::leaveEvent(QEvent* /*event*/) {
   update();
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -8,7 +8,7 @@
 
 #include "common/dui/skin_scrollbar.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SScrollBar : public QWidget {
  public:
@@ -58,4 +58,4 @@ class SScrollBar : public QWidget {
   int drag_offset_ = 0;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -2,7 +2,7 @@
 
 #include <pugixml.hpp>
 
-namespace dui {
+namespace qr::dui {
 
 void ISkinObj::InitFromXml(const pugi::xml_node& node) {
   for (pugi::xml_attribute attr : node.attributes())
@@ -31,4 +31,4 @@ OpacityScope::OpacityScope(QPainter& painter, int alpha)
 
 OpacityScope::~OpacityScope() { painter_.setOpacity(saved_); }
 
-}  // namespace dui
+}  // namespace qr::dui

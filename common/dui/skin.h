@@ -12,7 +12,7 @@ namespace pugi {
 class xml_node;
 }
 
-namespace dui {
+namespace qr::dui {
 
 // Control states as skins receive them.
 enum SkinState { kStateNormal = 0, kStateHover = 1, kStatePushed = 2, kStateDisabled = 3 };
@@ -65,4 +65,4 @@ class OpacityScope {
   qreal saved_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

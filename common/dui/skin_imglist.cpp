@@ -6,7 +6,7 @@
 #include "common/dui/app.h"
 #include "common/dui/attr.h"
 
-namespace dui {
+namespace qr::dui {
 
 QPixmap LoadSkinImage(const QString& src) {
   if (SApplication* app = SApplication::Instance()) return app->LoadPixmap(src);
@@ -62,4 +62,4 @@ void SSkinImgList::Draw(QPainter& painter, const QRect& rect, int state, int alp
   DrawFrame(painter, rect, state < states_ ? state : 0, alpha);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

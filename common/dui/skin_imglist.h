@@ -7,7 +7,7 @@
 
 #include "common/dui/skin.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SSkinImgList : public ISkinObj {
  public:
@@ -41,4 +41,4 @@ class SSkinImgList : public ISkinObj {
 // file when no application exists (tests) or the value has no type prefix.
 QPixmap LoadSkinImage(const QString& src);
 
-}  // namespace dui
+}  // namespace qr::dui

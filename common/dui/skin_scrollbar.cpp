@@ -1,6 +1,6 @@
 #include "common/dui/skin_scrollbar.h"
 
-namespace dui {
+namespace qr::dui {
 
 SSkinScrollbar::SSkinScrollbar() { SetStates(4); }
 
@@ -48,4 +48,4 @@ void SSkinScrollbar::Draw(QPainter& painter, const QRect& rect, int state, int a
   DrawPart(painter, rect, SbPart::kThumb, state, true, alpha);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -6,7 +6,7 @@
 
 #include "common/dui/skin_imglist.h"
 
-namespace dui {
+namespace qr::dui {
 
 enum class SbPart { kLineUp, kLineDown, kRail, kThumb, kCorner, kGripper };
 enum SbState { kSbNormal = 0, kSbHover = 1, kSbPushed = 2, kSbDisabled = 3, kSbInactive = 4 };
@@ -33,4 +33,4 @@ class SSkinScrollbar : public SSkinImgList {
   QRect GridCell(int column, int row, int columns, int rows) const;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -8,7 +8,7 @@
 #include "common/dui/app.h"
 #include "common/dui/attr.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 SkinPtr SkinByName(const QString& name) {
@@ -189,4 +189,4 @@ void SSliderBar::keyPressEvent(QKeyEvent* event) {
 
 QSize SSliderBar::sizeHint() const { return QSize(120, std::max(16, ThumbSize().height())); }
 
-}  // namespace dui
+}  // namespace qr::dui

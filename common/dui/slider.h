@@ -6,7 +6,7 @@
 
 #include "common/dui/window.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SSliderBar : public SWindow {
  public:
@@ -48,4 +48,4 @@ class SSliderBar : public SWindow {
   bool thumb_hot_ = false;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -4,7 +4,7 @@
 
 #include "common/dui/attr.h"
 
-namespace dui {
+namespace qr::dui {
 
 SSplitPane::SSplitPane(QWidget* parent) : SWindow(parent) {}
 
@@ -104,4 +104,4 @@ void SSplitWnd::LayoutChildren() {
   }
 }
 
-}  // namespace dui
+}  // namespace qr::dui

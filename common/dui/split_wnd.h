@@ -13,7 +13,7 @@
 
 #include "common/dui/window.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SSplitPane : public SWindow {
  public:
@@ -61,4 +61,4 @@ class SSplitCol : public SSplitWnd {
   explicit SSplitCol(QWidget* parent = nullptr) : SSplitWnd(Qt::Horizontal, parent) {}
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -5,7 +5,7 @@
 #include "common/dui/attr.h"
 #include "common/dui/skin_imglist.h"
 
-namespace dui {
+namespace qr::dui {
 
 SStatic::SStatic(QWidget* parent) : SWindow(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -47,4 +47,4 @@ void SImageWnd::DrawBackground(QPainter& painter) {
   }
 }
 
-}  // namespace dui
+}  // namespace qr::dui

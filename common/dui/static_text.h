@@ -6,7 +6,7 @@
 
 #include "common/dui/window.h"
 
-namespace dui {
+namespace qr::dui {
 
 class SStatic : public SWindow {
  public:
@@ -32,4 +32,4 @@ class SImageWnd : public SWindow {
   int state_ = 0;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -7,7 +7,7 @@
 #include "common/dui/app.h"
 #include "common/dui/attr.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 std::optional<QPoint> ParsePoint(const QString& value) {
@@ -213,4 +213,4 @@ void STabCtrl::leaveEvent(QEvent* event) {
   SWindow::leaveEvent(event);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -13,7 +13,7 @@
 
 #include "common/dui/window.h"
 
-namespace dui {
+namespace qr::dui {
 
 class STabPage : public SWindow {
  public:
@@ -82,4 +82,4 @@ class STabCtrl : public SWindow {
   int pushed_ = -1;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

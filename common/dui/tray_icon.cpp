@@ -2,7 +2,7 @@
 
 #include <QSystemTrayIcon>
 
-namespace dui {
+namespace qr::dui {
 
 STrayIcon::STrayIcon() = default;
 
@@ -43,4 +43,4 @@ bool STrayIcon::SetIcon(const QIcon& icon) {
 
 void STrayIcon::Delete() { tray_.reset(); }
 
-}  // namespace dui
+}  // namespace qr::dui

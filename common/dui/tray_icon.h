@@ -12,7 +12,7 @@
 
 class QSystemTrayIcon;
 
-namespace dui {
+namespace qr::dui {
 
 class STrayIcon {
  public:
@@ -32,4 +32,4 @@ class STrayIcon {
   std::unique_ptr<QSystemTrayIcon> tray_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -11,7 +11,7 @@
 #include "common/dui/font.h"
 #include "common/dui/host_wnd.h"
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 std::optional<Qt::CursorShape> CursorByName(const QString& name) {
@@ -383,4 +383,4 @@ QSize SWindow::sizeHint() const {
   return size.isValid() ? size : QSize(0, 0);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

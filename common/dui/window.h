@@ -17,7 +17,7 @@ namespace pugi {
 class xml_node;
 }
 
-namespace dui {
+namespace qr::dui {
 
 class SHostWnd;
 
@@ -136,4 +136,4 @@ class SWindow : public QWidget {
   std::vector<Subscription> subscriptions_;
 };
 
-}  // namespace dui
+}  // namespace qr::dui

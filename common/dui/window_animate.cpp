@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace dui {
+namespace qr::dui {
 
 void AnimateWindow(QWidget* window, int duration_ms, uint32_t flags) {
   if (!window) return;
@@ -48,4 +48,4 @@ void AnimateWindow(QWidget* window, int duration_ms, uint32_t flags) {
   window->show();
 }
 
-}  // namespace dui
+}  // namespace qr::dui

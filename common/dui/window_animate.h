@@ -7,10 +7,10 @@
 
 class QWidget;
 
-namespace dui {
+namespace qr::dui {
 
 inline constexpr uint32_t AW_CENTER = 0x00000010;
 
 void AnimateWindow(QWidget* window, int duration_ms, uint32_t flags);
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -4,7 +4,7 @@
 #include <QWindow>
 #include <cmath>
 
-namespace dui {
+namespace qr::dui {
 namespace {
 
 // Changes flags on the live native window: QWidget::setWindowFlags would hide the
@@ -99,4 +99,4 @@ bool IsClickThrough(const QWidget* window) {
   return window->windowFlags().testFlag(Qt::WindowTransparentForInput);
 }
 
-}  // namespace dui
+}  // namespace qr::dui

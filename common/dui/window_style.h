@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace dui {
+namespace qr::dui {
 
 // Show commands (the Windows values, shared with code that stores them).
 inline constexpr int SW_HIDE = 0;
@@ -30,4 +30,4 @@ int GetWindowAlpha(const QWidget* window);
 void SetClickThrough(QWidget* window, bool through);
 bool IsClickThrough(const QWidget* window);
 
-}  // namespace dui
+}  // namespace qr::dui

@@ -2,6 +2,8 @@
 #include "common/dui/module_object.h"
 #include "common/dui/render_qt.h"
 
+using namespace qr;
+
 extern "C" __attribute__((visibility("default"))) bool SCreateInstance(void** object) {
   if (!object) return false;
   try {

@@ -5,6 +5,8 @@
 #include "common/dui/res_package_object.h"
 #include "common/dui/res_zip.h"
 
+using namespace qr;
+
 namespace {
 
 class ZipPackage final : public dui::IResPackageObject {

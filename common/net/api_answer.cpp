@@ -5,7 +5,7 @@
 
 #include "common/win/decimal.h"
 
-namespace net {
+namespace qr::net {
 
 bool ParseApiAnswer(std::string_view body, Json::Value& root) {
   if (body.empty()) return false;
@@ -69,4 +69,4 @@ const Json::Value& AnswerMember(const Json::Value& parent, const char* name) {
   return member ? *member : kNull;
 }
 
-}  // namespace net
+}  // namespace qr::net

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace net {
+namespace qr::net {
 
 // False for an empty body or one that does not parse (jsoncpp Reader, comments allowed);
 // nesting too deep to parse counts as not parsing.
@@ -26,4 +26,4 @@ std::string AnswerText(const Json::Value& value);
 // The member of an object, or null when `parent` is no object or lacks it.
 const Json::Value& AnswerMember(const Json::Value& parent, const char* name);
 
-}  // namespace net
+}  // namespace qr::net

@@ -5,7 +5,7 @@
 
 #include "common/net/md5.h"
 
-namespace net {
+namespace qr::net {
 
 std::string ApiTime() { return std::to_string(static_cast<long long>(std::time(nullptr))); }
 
@@ -23,4 +23,4 @@ std::string MakeApiToken(const std::vector<ApiParam>& params, std::string_view s
   return Md5Hex(text);
 }
 
-}  // namespace net
+}  // namespace qr::net

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace net {
+namespace qr::net {
 
 // (key, raw value) as the request sends it, before percent-encoding.
 using ApiParam = std::pair<std::string, std::string>;
@@ -18,4 +18,4 @@ std::string ApiTime();
 // descending byte by byte, concatenated, followed by the salt.
 std::string MakeApiToken(const std::vector<ApiParam>& params, std::string_view salt);
 
-}  // namespace net
+}  // namespace qr::net

@@ -3,7 +3,7 @@
 #include "common/net/percent_encoding.h"
 #include "common/win/text.h"
 
-namespace net {
+namespace qr::net {
 
 ApiUrl::ApiUrl(std::string_view base, std::string_view path) : url_(base) { url_ += path; }
 
@@ -34,4 +34,4 @@ std::string HttpBase(std::string_view host) {
   return base;
 }
 
-}  // namespace net
+}  // namespace qr::net

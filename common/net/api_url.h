@@ -10,7 +10,7 @@
 
 #include "common/net/api_token.h"
 
-namespace net {
+namespace qr::net {
 
 class ApiUrl {
  public:
@@ -41,4 +41,4 @@ class ApiUrl {
 // "http://" + host (host or host:port).
 std::string HttpBase(std::string_view host);
 
-}  // namespace net
+}  // namespace qr::net

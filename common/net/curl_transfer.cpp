@@ -9,7 +9,7 @@
 #include "common/win/folders.h"
 #include "common/win/text.h"
 
-namespace net::detail {
+namespace qr::net::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -234,4 +234,4 @@ TransferResult RunTransfer(const TransferRequest& request, BodySink& sink) {
   return TransferResult::kResponse;
 }
 
-}  // namespace net::detail
+}  // namespace qr::net::detail

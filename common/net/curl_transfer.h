@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace net::detail {
+namespace qr::net::detail {
 
 // Receives the final response: its head once, then the body as it arrives.
 class BodySink {
@@ -37,4 +37,4 @@ enum class TransferResult {
 
 TransferResult RunTransfer(const TransferRequest& request, BodySink& sink);
 
-}  // namespace net::detail
+}  // namespace qr::net::detail

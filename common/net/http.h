@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace net {
+namespace qr::net {
 
 // Without a byte for this long, a transfer ends like a failed read (the connect time-outs
 // are separate).
@@ -50,4 +50,4 @@ bool HttpDownloadFile(std::u16string_view url, const std::string& path,
 bool HttpPostForm(std::u16string_view url, std::string_view form, std::string& body,
                   const HttpOptions& options = {});
 
-}  // namespace net
+}  // namespace qr::net

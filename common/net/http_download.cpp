@@ -6,7 +6,7 @@
 #include "common/net/http.h"
 #include "common/win/file.h"
 
-namespace net {
+namespace qr::net {
 namespace {
 
 constexpr size_t kFileBlockSize = 1024;
@@ -90,4 +90,4 @@ bool HttpDownloadFile(std::u16string_view url, const std::string& path, Download
   return sink.Finish();
 }
 
-}  // namespace net
+}  // namespace qr::net

@@ -7,7 +7,7 @@
 #include "common/net/curl_transfer.h"
 #include "common/net/http.h"
 
-namespace net {
+namespace qr::net {
 namespace {
 
 constexpr size_t kTextBlockSize = 16383;
@@ -78,4 +78,4 @@ bool HttpPostForm(std::u16string_view url, std::string_view form, std::string& b
   return ReadText(request, body);
 }
 
-}  // namespace net
+}  // namespace qr::net

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace net {
+namespace qr::net {
 
 std::string Md5Hex(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -25,4 +25,4 @@ std::string Md5Hex(std::string_view bytes) {
   return hex;
 }
 
-}  // namespace net
+}  // namespace qr::net

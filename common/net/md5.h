@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace net {
+namespace qr::net {
 
 // MD5 (RFC 1321) of the bytes as 32 lowercase hexadecimal digits.
 std::string Md5Hex(std::string_view bytes);
 
-}  // namespace net
+}  // namespace qr::net

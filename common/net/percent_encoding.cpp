@@ -1,6 +1,6 @@
 #include "common/net/percent_encoding.h"
 
-namespace net {
+namespace qr::net {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -65,4 +65,4 @@ std::string EscapeUnsafeUrlBytes(std::string_view url) {
   return out;
 }
 
-}  // namespace net
+}  // namespace qr::net

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace net {
+namespace qr::net {
 
 // Every byte except the unreserved ones (A-Z a-z 0-9 - . _ ~) becomes %XX (upper case),
 // so a value can never add a parameter or end the query.
@@ -18,4 +18,4 @@ std::string PercentDecode(std::string_view encoded, bool plus_as_space = true);
 // %XX; everything else, including existing escapes, stays.
 std::string EscapeUnsafeUrlBytes(std::string_view url);
 
-}  // namespace net
+}  // namespace qr::net

@@ -8,7 +8,7 @@
 #include "common/win/decimal.h"
 #include "common/win/text.h"
 
-namespace net {
+namespace qr::net {
 namespace {
 
 constexpr size_t kOwnerNameUnits = 255;
@@ -86,4 +86,4 @@ std::optional<int32_t> GetCidByRoomNumber(std::string_view room_number, const Pl
   return win::ParseDecimal32(AnswerText(data));
 }
 
-}  // namespace net
+}  // namespace qr::net

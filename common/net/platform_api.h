@@ -12,7 +12,7 @@
 #include "common/net/platform_settings.h"
 #include "common/net/room_info.h"
 
-namespace net {
+namespace qr::net {
 
 // Room details (signed GET "/channels/channelDetail?cid=&time=&token=" to the API host).
 // On an answer with status 1 and a string "data"."username", stores that name, cut to 255
@@ -41,4 +41,4 @@ std::optional<int32_t> GetCidByRoomNumber(std::string_view room_number,
                                           const PlatformSettings& platform = LoadPlatformSettings(),
                                           const HttpOptions& http = kUiThreadHttpOptions);
 
-}  // namespace net
+}  // namespace qr::net

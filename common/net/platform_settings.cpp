@@ -5,7 +5,7 @@
 #include "common/win/folders.h"
 #include "common/win/profile.h"
 
-namespace net {
+namespace qr::net {
 namespace {
 
 void Resolve(std::string& value, const std::string& ini, const char* key, const char* env) {
@@ -53,4 +53,4 @@ PlatformSettings LoadPlatformSettings() {
   return s;
 }
 
-}  // namespace net
+}  // namespace qr::net

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace net {
+namespace qr::net {
 
 struct PlatformSettings {
   std::string api_host;      // host or host:port       ApiHost      QRBA_API_HOST
@@ -32,4 +32,4 @@ PlatformSettings LoadPlatformSettings();
 // The built-in values, without file or environment.
 PlatformSettings DefaultPlatformSettings();
 
-}  // namespace net
+}  // namespace qr::net

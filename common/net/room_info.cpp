@@ -1,6 +1,6 @@
 #include "common/net/room_info.h"
 
-namespace net {
+namespace qr::net {
 
 int32_t RoomInfo::cid() const {
   std::lock_guard lock(mutex_);
@@ -43,4 +43,4 @@ RoomInfo& ProcessRoomInfo() {
   return *room;
 }
 
-}  // namespace net
+}  // namespace qr::net

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-namespace net {
+namespace qr::net {
 
 class RoomInfo {
  public:
@@ -34,4 +34,4 @@ class RoomInfo {
 // The process's record.
 RoomInfo& ProcessRoomInfo();
 
-}  // namespace net
+}  // namespace qr::net

@@ -1,6 +1,6 @@
 #include "common/net/user_agent.h"
 
-namespace net {
+namespace qr::net {
 
 std::string UserAgentForExecutable(std::string_view executable_path) {
   const size_t slash = executable_path.find_last_of('/');
@@ -12,4 +12,4 @@ std::string UserAgentForExecutable(std::string_view executable_path) {
   return std::string(name);
 }
 
-}  // namespace net
+}  // namespace qr::net

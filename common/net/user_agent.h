@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-namespace net {
+namespace qr::net {
 
 // The name every request carries: the executable's file name without folder and
 // extension ("/opt/q/QuorinBarrageTool" -> "QuorinBarrageTool", "/x/tool.bin" -> "tool").
 std::string UserAgentForExecutable(std::string_view executable_path);
 
-}  // namespace net
+}  // namespace qr::net

@@ -5,20 +5,20 @@
 
 #include <cstdio>
 
-namespace win {
+namespace qr::win {
 
 inline bool ReportAssertion(const char* unit, const char* condition, const char* file, int line) {
   std::fprintf(stderr, "Assertion failed in %s: %s (%s:%d)\n", unit, condition, file, line);
   return false;
 }
 
-}  // namespace win
+}  // namespace qr::win
 
 // Evaluates to the condition's truth value, so callers can write `if (!QR_ASSERT(...)) return;`.
 #define QR_ASSERT(unit, condition) \
-  ((condition) ? true : ::win::ReportAssertion(unit, #condition, __FILE__, __LINE__))
+  ((condition) ? true : ::qr::win::ReportAssertion(unit, #condition, __FILE__, __LINE__))
 
 // The same check reported under a given condition text (where the condition is written
 // differently here than the text the report must show).
 #define QR_ASSERT_TEXT(unit, condition, text) \
-  ((condition) ? true : ::win::ReportAssertion(unit, text, __FILE__, __LINE__))
+  ((condition) ? true : ::qr::win::ReportAssertion(unit, text, __FILE__, __LINE__))

@@ -1,6 +1,6 @@
 #include "common/win/command_line.h"
 
-namespace win {
+namespace qr::win {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -76,4 +76,4 @@ std::vector<std::string> SplitCommandLine(std::string_view text) {
   return args;
 }
 
-}  // namespace win
+}  // namespace qr::win

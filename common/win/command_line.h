@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace win {
+namespace qr::win {
 
 // Blanks (space, tab) separate arguments; double quotes group, also inside an
 // argument; inside quotes a doubled quote is a literal quote. Backslashes are literal
@@ -15,4 +15,4 @@ namespace win {
 // An unterminated quote runs to the end.
 std::vector<std::string> SplitCommandLine(std::string_view command_line);
 
-}  // namespace win
+}  // namespace qr::win

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <exception>
 
-namespace win {
+namespace qr::win {
 namespace {
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
@@ -180,4 +180,4 @@ bool IsTracerAttached() {
   return false;
 }
 
-}  // namespace win
+}  // namespace qr::win

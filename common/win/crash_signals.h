@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace win {
+namespace qr::win {
 
 struct FatalSignal {
   int number = 0;              // SIGSEGV, SIGBUS, SIGILL, SIGFPE or SIGABRT
@@ -39,4 +39,4 @@ bool InstallFatalSignalHandlers(FatalSignalHandler handler);
 // /proc/self/status). Async-signal-safe.
 bool IsTracerAttached();
 
-}  // namespace win
+}  // namespace qr::win

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace win {
+namespace qr::win {
 namespace {
 
 template <typename Char>
@@ -45,4 +45,4 @@ int32_t ParseDecimal32(std::string_view text) { return Parse<char, int32_t>(text
 int32_t ParseDecimal32(std::u16string_view text) { return Parse<char16_t, int32_t>(text); }
 int64_t ParseDecimal64(std::string_view text) { return Parse<char, int64_t>(text); }
 
-}  // namespace win
+}  // namespace qr::win

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
-namespace win {
+namespace qr::win {
 
 int32_t ParseDecimal32(std::string_view text);
 int32_t ParseDecimal32(std::u16string_view text);
 // The same reading without the 32-bit cut (sums of counts are kept in 64 bits).
 int64_t ParseDecimal64(std::string_view text);
 
-}  // namespace win
+}  // namespace qr::win

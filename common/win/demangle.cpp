@@ -4,7 +4,7 @@
 
 #include "common/win/symbol_lookup.h"
 
-namespace win {
+namespace qr::win {
 namespace {
 
 void AppendPiece(const char* piece, size_t length, void* out) {
@@ -22,4 +22,4 @@ bool DemangleInto(const char* mangled, FixedText& out) {
   return false;
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -29,7 +29,7 @@
 #include <chrono>
 #include <functional>
 
-namespace win {
+namespace qr::win {
 
 class Dispatcher {
  public:
@@ -41,4 +41,4 @@ class Dispatcher {
   virtual bool RunUntil(const std::function<bool()>& done) = 0;
 };
 
-}  // namespace win
+}  // namespace qr::win

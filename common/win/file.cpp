@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace win {
+namespace qr::win {
 
 File::~File() { Close(); }
 
@@ -74,4 +74,4 @@ bool CreateEmptyFile(const std::string& path) {
   return file.IsOpen() && file.Close();
 }
 
-}  // namespace win
+}  // namespace qr::win

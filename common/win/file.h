@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace win {
+namespace qr::win {
 
 class File {
  public:
@@ -46,4 +46,4 @@ class File {
 // Creates the file empty, replacing an existing one; false when it cannot be made.
 bool CreateEmptyFile(const std::string& path);
 
-}  // namespace win
+}  // namespace qr::win

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace win {
+namespace qr::win {
 
 bool DeleteFile(const std::string& path) {
   if (path.empty()) return false;
@@ -18,4 +18,4 @@ bool MakeFileExecutable(const std::string& path) {
   return chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR) == 0;
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace win {
+namespace qr::win {
 
 // True when the file is gone afterwards (also when there was none).
 bool DeleteFile(const std::string& path);
@@ -13,4 +13,4 @@ bool DeleteFile(const std::string& path);
 // the mode cannot be changed.
 bool MakeFileExecutable(const std::string& path);
 
-}  // namespace win
+}  // namespace qr::win

@@ -1,6 +1,6 @@
 #include "common/win/fixed_text.h"
 
-namespace win {
+namespace qr::win {
 
 FixedText::FixedText(char* buffer, size_t capacity) : buffer_(buffer), capacity_(capacity) {
   if (capacity_ > 0) buffer_[0] = '\0';
@@ -71,4 +71,4 @@ FixedText& FixedText::AddHex(uint64_t value, int min_digits, bool upper) {
   return *this;
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace win {
+namespace qr::win {
 
 class FixedText {
  public:
@@ -36,4 +36,4 @@ class FixedText {
   bool truncated_ = false;
 };
 
-}  // namespace win
+}  // namespace qr::win

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <filesystem>
 
-namespace win {
+namespace qr::win {
 namespace {
 
 std::string StripTrailingSlashes(std::string p) {
@@ -95,4 +95,4 @@ std::string ExecutableFolder() {
   return p.substr(0, slash);
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace win {
+namespace qr::win {
 
 // $XDG_DATA_HOME, else $HOME/.local/share, created when missing. When neither is
 // usable, a per-user folder under the temp folder serves for the run. Empty only when
@@ -30,4 +30,4 @@ bool FolderExists(const std::string& path);
 bool IsWritableFolder(const std::string& path);
 bool PathExists(const std::string& path);
 
-}  // namespace win
+}  // namespace qr::win

@@ -5,7 +5,7 @@
 
 #include "common/win/version.h"
 
-namespace win {
+namespace qr::win {
 
 std::optional<int> AnswerInfoOption(int argc, const char* const* argv, const ProgramInfo& info) {
   if (argc != 2 || argv[1] == nullptr) return std::nullopt;
@@ -26,4 +26,4 @@ std::optional<int> AnswerInfoOption(int argc, const char* const* argv, const Pro
   return 0;
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace win {
+namespace qr::win {
 
 struct ProgramInfo {
   std::string_view name;    // the command's name
@@ -18,4 +18,4 @@ struct ProgramInfo {
 // are the program's own and are never looked at here.
 std::optional<int> AnswerInfoOption(int argc, const char* const* argv, const ProgramInfo& info);
 
-}  // namespace win
+}  // namespace qr::win

@@ -3,7 +3,7 @@
 #include <elf.h>
 #include <link.h>
 
-namespace win {
+namespace qr::win {
 namespace {
 
 struct Listing {
@@ -83,4 +83,4 @@ const LoadedModule* FindModule(const LoadedModule* modules, size_t count, uintpt
   return nullptr;
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace win {
+namespace qr::win {
 
 struct LoadedModule {
   uintptr_t base = 0;  // address of its first loaded byte (where its ELF header lies)
@@ -24,4 +24,4 @@ size_t ListLoadedModules(LoadedModule* modules, size_t capacity, const char* exe
 // The module whose range holds `address`, or null.
 const LoadedModule* FindModule(const LoadedModule* modules, size_t count, uintptr_t address);
 
-}  // namespace win
+}  // namespace qr::win

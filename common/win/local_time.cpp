@@ -1,6 +1,6 @@
 #include "common/win/local_time.h"
 
-namespace win {
+namespace qr::win {
 
 std::tm LocalTimeNow() {
   const std::time_t now = std::time(nullptr);
@@ -9,4 +9,4 @@ std::tm LocalTimeNow() {
   return tm;
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-namespace win {
+namespace qr::win {
 
 // The local calendar time of now (thread-safe, unlike std::localtime).
 std::tm LocalTimeNow();
 
-}  // namespace win
+}  // namespace qr::win

@@ -2,7 +2,7 @@
 
 #include <future>
 
-namespace win {
+namespace qr::win {
 
 MessageLoop::MessageLoop() : owner_(std::this_thread::get_id()) {}
 
@@ -140,4 +140,4 @@ void MessageLoopThread::Join() {
   else thread_.join();
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -14,7 +14,7 @@
 
 #include "common/win/dispatcher.h"
 
-namespace win {
+namespace qr::win {
 
 class MessageLoop final : public Dispatcher {
  public:
@@ -70,4 +70,4 @@ class MessageLoopThread {
   std::thread thread_;
 };
 
-}  // namespace win
+}  // namespace qr::win

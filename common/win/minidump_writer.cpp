@@ -14,7 +14,7 @@
 #include "common/win/detail/minidump_file.h"
 #include "common/win/fixed_text.h"
 
-namespace win {
+namespace qr::win {
 namespace {
 
 using minidump::AppendMaps;
@@ -325,4 +325,4 @@ bool WriteMinidumpFile(const char* path, const MinidumpInput& input) {
   return ok;
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -14,7 +14,7 @@
 #include "common/win/loaded_modules.h"
 #include "common/win/system_names.h"
 
-namespace win {
+namespace qr::win {
 
 struct MinidumpInput {
   const FatalSignal* signal = nullptr;
@@ -31,4 +31,4 @@ struct MinidumpInput {
 // closed and removed, and the result is false.
 bool WriteMinidumpFile(const char* path, const MinidumpInput& input);
 
-}  // namespace win
+}  // namespace qr::win

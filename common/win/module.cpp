@@ -4,7 +4,7 @@
 
 #include "common/win/folders.h"
 
-namespace win {
+namespace qr::win {
 
 std::unique_ptr<Module> Module::Load(const std::string& name) {
   if (name.empty()) return nullptr;
@@ -25,4 +25,4 @@ void* Module::Symbol(const std::string& name) const {
   return dlsym(handle_, name.c_str());
 }
 
-}  // namespace win
+}  // namespace qr::win

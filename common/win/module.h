@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace win {
+namespace qr::win {
 
 class Module {
  public:
@@ -26,4 +26,4 @@ class Module {
   void* handle_;
 };
 
-}  // namespace win
+}  // namespace qr::win

@@ -9,7 +9,7 @@
 
 #include "common/win/named_event_state.h"
 
-namespace win {
+namespace qr::win {
 namespace detail {
 
 bool InitEventState(NamedEventState* state, bool signalled) {
@@ -118,4 +118,4 @@ WaitResult NamedEvent::Wait(uint32_t timeout_ms) {
   }
 }
 
-}  // namespace win
+}  // namespace qr::win

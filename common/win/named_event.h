@@ -9,7 +9,7 @@
 
 #include "common/win/shared_block.h"
 
-namespace win {
+namespace qr::win {
 
 enum class WaitResult { kSignalled, kTimedOut, kFailed };
 
@@ -31,4 +31,4 @@ class NamedEvent {
   std::unique_ptr<SharedBlock> block_;
 };
 
-}  // namespace win
+}  // namespace qr::win

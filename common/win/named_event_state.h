@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace win::detail {
+namespace qr::win::detail {
 
 struct NamedEventState {
   uint32_t magic;
@@ -30,4 +30,4 @@ bool InitEventState(NamedEventState* state, bool signalled);
 bool LockEventState(NamedEventState* state, const timespec& deadline);
 void UnlockEventState(NamedEventState* state);
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

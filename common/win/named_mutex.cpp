@@ -1,6 +1,6 @@
 #include "common/win/named_mutex.h"
 
-namespace win {
+namespace qr::win {
 
 std::unique_ptr<NamedMutex> NamedMutex::Create(const std::string& name, bool* already_existed) {
   bool alone = false;
@@ -20,4 +20,4 @@ NamedMutex::~NamedMutex() {
   hold_.Release([](bool) {});
 }
 
-}  // namespace win
+}  // namespace qr::win

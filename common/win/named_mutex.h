@@ -7,7 +7,7 @@
 
 #include "common/win/named_object.h"
 
-namespace win {
+namespace qr::win {
 
 class NamedMutex {
  public:
@@ -28,4 +28,4 @@ class NamedMutex {
   bool owned_ = false;
 };
 
-}  // namespace win
+}  // namespace qr::win

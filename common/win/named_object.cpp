@@ -11,7 +11,7 @@
 
 #include "common/win/runtime_folder.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 namespace {
 
 constexpr off_t kGuardByte = 0;
@@ -113,4 +113,4 @@ std::string SharedMemoryName(const std::string& kind, const std::string& name) {
   return "/qr" + std::to_string(getuid()) + "-" + session + "-" + kind + "-" + escaped;
 }
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

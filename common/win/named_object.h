@@ -14,7 +14,7 @@
 
 #include "common/win/unique_fd.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 
 class NameHold {
  public:
@@ -41,4 +41,4 @@ class NameHold {
 // users and separate sessions (test homes) never meet. Empty when the name is unusable.
 std::string SharedMemoryName(const std::string& kind, const std::string& name);
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace win {
+namespace qr::win {
 
 std::unique_ptr<Process> Process::Start(const std::string& program, const std::string& command_line) {
   if (program.empty()) return nullptr;
@@ -70,4 +70,4 @@ int Process::Wait() {
   return exit_code_;
 }
 
-}  // namespace win
+}  // namespace qr::win

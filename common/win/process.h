@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace win {
+namespace qr::win {
 
 class Process {
  public:
@@ -34,4 +34,4 @@ class Process {
   int exit_code_ = 0;
 };
 
-}  // namespace win
+}  // namespace qr::win

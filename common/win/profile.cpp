@@ -14,7 +14,7 @@
 
 #include "common/win/text.h"
 
-namespace win {
+namespace qr::win {
 namespace {
 
 struct Line {
@@ -262,4 +262,4 @@ bool WriteProfileInt(const std::string& file, const std::string& section,
   return WriteProfileString(file, section, key, std::to_string(value));
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace win {
+namespace qr::win {
 
 // Integer read: the value's leading sign and digits, accumulated modulo 2^32 (so a
 // tick count above 2^31 reads back intact); 0 when the value has no digits;
@@ -44,4 +44,4 @@ bool WriteProfileString(const std::string& file, const std::string& section,
 bool WriteProfileInt(const std::string& file, const std::string& section,
                      const std::string& key, int64_t value);
 
-}  // namespace win
+}  // namespace qr::win

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace win {
+namespace qr::win {
 namespace {
 
 // Makes `path` a 0700 folder of this user, or refuses it.
@@ -40,4 +40,4 @@ std::string RuntimeSubfolder(const std::string& name) {
   return EnsurePrivateFolder(folder) ? folder : std::string();
 }
 
-}  // namespace win
+}  // namespace qr::win

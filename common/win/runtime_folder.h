@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace win {
+namespace qr::win {
 
 // $XDG_RUNTIME_DIR/quorin when that variable names a folder of this user, else
 // /tmp/quorin-run-<uid>. Created 0700; a folder owned by someone else, or one that is
@@ -15,4 +15,4 @@ std::string RuntimeFolder();
 // A sub-folder of the runtime folder, with the same checks; empty when refused.
 std::string RuntimeSubfolder(const std::string& name);
 
-}  // namespace win
+}  // namespace qr::win

@@ -7,7 +7,7 @@
 
 #include "common/win/unique_fd.h"
 
-namespace win {
+namespace qr::win {
 
 std::unique_ptr<SharedBlock> SharedBlock::OpenOrCreate(const std::string& name, size_t size) {
   return Open("block", name, size, true);
@@ -75,4 +75,4 @@ SharedBlock::~SharedBlock() {
   });
 }
 
-}  // namespace win
+}  // namespace qr::win

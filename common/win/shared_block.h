@@ -10,7 +10,7 @@
 
 #include "common/win/named_object.h"
 
-namespace win {
+namespace qr::win {
 
 class SharedBlock {
  public:
@@ -45,4 +45,4 @@ class SharedBlock {
   bool created_ = false;
 };
 
-}  // namespace win
+}  // namespace qr::win

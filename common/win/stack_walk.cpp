@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <unwind.h>
 
-namespace win {
+namespace qr::win {
 namespace {
 
 struct Walk {
@@ -90,4 +90,4 @@ bool ReadWordSafely(uintptr_t address, uintptr_t* value) {
          static_cast<ssize_t>(sizeof *value);
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -8,7 +8,7 @@
 #include "common/win/crash_signals.h"
 #include "common/win/loaded_modules.h"
 
-namespace win {
+namespace qr::win {
 
 struct StackFrame {
   uintptr_t pc = 0;     // where the frame was executing (the faulting instruction, then return addresses)
@@ -30,4 +30,4 @@ void PrepareStackWalk();
 // address is not readable.
 bool ReadWordSafely(uintptr_t address, uintptr_t* value);
 
-}  // namespace win
+}  // namespace qr::win

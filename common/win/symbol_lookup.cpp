@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <initializer_list>
 
-namespace win {
+namespace qr::win {
 namespace {
 
 constexpr size_t kMaxNameBytes = 1024;
@@ -138,4 +138,4 @@ bool LookUpSymbol(const LoadedModule& module, uintptr_t address, FixedText& name
   return DebugFilePath(module, path) && LookUpInFile(debug_path, module, address, name, start);
 }
 
-}  // namespace win
+}  // namespace qr::win

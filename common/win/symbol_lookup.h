@@ -8,7 +8,7 @@
 #include "common/win/fixed_text.h"
 #include "common/win/loaded_modules.h"
 
-namespace win {
+namespace qr::win {
 
 // False when the module's file cannot be read or no function symbol covers `address`
 // (a run-time address inside `module`). On success `name` receives the function's name
@@ -19,4 +19,4 @@ bool LookUpSymbol(const LoadedModule& module, uintptr_t address, FixedText& name
 // when `mangled` is not one. No allocation.
 bool DemangleInto(const char* mangled, FixedText& out);
 
-}  // namespace win
+}  // namespace qr::win

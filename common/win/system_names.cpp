@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-namespace win {
+namespace qr::win {
 namespace {
 
 void CopyInto(char* out, size_t capacity, const std::string& text) {
@@ -94,4 +94,4 @@ UtcDate UtcDateFromSeconds(int64_t seconds) {
   return date;
 }
 
-}  // namespace win
+}  // namespace qr::win

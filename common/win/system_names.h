@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace win {
+namespace qr::win {
 
 struct SystemNames {
   char system[65] = "";        // kernel name, "Linux"
@@ -29,4 +29,4 @@ UtcDate CurrentUtcDate();
 // The UTC date of a time in seconds since 1970-01-01 (negative before it).
 UtcDate UtcDateFromSeconds(int64_t seconds);
 
-}  // namespace win
+}  // namespace qr::win

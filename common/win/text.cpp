@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace win {
+namespace qr::win {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -188,4 +188,4 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace win {
+namespace qr::win {
 
 // Well-formed conversions; invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
@@ -23,4 +23,4 @@ std::u16string CutUtf16(std::u16string_view text, size_t max_units);
 // ASCII case-insensitive equality (section and key names).
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
-}  // namespace win
+}  // namespace qr::win

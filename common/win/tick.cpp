@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-namespace win {
+namespace qr::win {
 
 uint32_t GetTickCount32() {
   timespec ts{};
@@ -11,4 +11,4 @@ uint32_t GetTickCount32() {
   return static_cast<uint32_t>(ms);
 }
 
-}  // namespace win
+}  // namespace qr::win

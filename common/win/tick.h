@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-namespace win {
+namespace qr::win {
 
 // Milliseconds since boot as an unsigned 32-bit number; wraps after about 49.7 days.
 uint32_t GetTickCount32();
 
-}  // namespace win
+}  // namespace qr::win

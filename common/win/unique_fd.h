@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-namespace win::detail {
+namespace qr::win::detail {
 
 class UniqueFd {
  public:
@@ -34,4 +34,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

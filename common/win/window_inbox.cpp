@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace win::detail {
+namespace qr::win::detail {
 namespace {
 
 // Rides in every task posted for a queued message. A task destroyed without having
@@ -141,4 +141,4 @@ void ThreadInbox::Notify(const std::function<void()>& change) {
   wake_.notify_all();
 }
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

@@ -12,7 +12,7 @@
 
 #include "common/win/window_messages.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 
 struct QueuedMessage {
   HWND hwnd = 0;
@@ -65,4 +65,4 @@ class ThreadInbox : public std::enable_shared_from_this<ThreadInbox> {
   bool loop_ended_ = false;
 };
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

@@ -12,7 +12,7 @@
 #include "common/win/window_ipc_frame.h"
 #include "common/win/window_ipc_socket.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -142,4 +142,4 @@ LRESULT RemoteSend(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam,
   return answer->result;
 }
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

@@ -9,7 +9,7 @@
 #include "common/win/window_messages.h"
 #include "common/win/window_registry.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 
 std::optional<WindowFacts> RemoteFacts(HWND hwnd);
 HWND RemoteFindWindow(const std::optional<std::string>& class_name,
@@ -20,4 +20,4 @@ bool RemotePost(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam);
 LRESULT RemoteSend(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam,
                    const std::shared_ptr<ThreadInbox>& serving);
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

@@ -1,6 +1,6 @@
 #include "common/win/window_ipc_frame.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 namespace {
 
 constexpr uint32_t kMagic = 0x4D575251;  // "QRWM"
@@ -192,4 +192,4 @@ std::optional<std::optional<WindowFacts>> DecodeFacts(std::string_view body) {
   return std::optional<WindowFacts>(std::move(facts));
 }
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

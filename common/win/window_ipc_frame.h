@@ -11,7 +11,7 @@
 #include "common/win/window_messages.h"
 #include "common/win/window_registry.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 
 enum class FrameKind : uint16_t { kFind = 1, kFacts = 2, kPost = 3, kSend = 4, kReply = 100 };
 
@@ -52,4 +52,4 @@ std::string EncodeFacts(const std::optional<WindowFacts>& facts);
 // Outer null: malformed; inner null: no such window.
 std::optional<std::optional<WindowFacts>> DecodeFacts(std::string_view body);
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

@@ -20,7 +20,7 @@
 #include "common/win/window_ipc_socket.h"
 #include "common/win/window_registry.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -242,4 +242,4 @@ void UpdateWindowServer() {
   }
 }
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

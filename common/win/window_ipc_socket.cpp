@@ -11,7 +11,7 @@
 
 #include "common/win/runtime_folder.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 
 std::string WindowSocketFolder() { return RuntimeSubfolder("windows"); }
 
@@ -96,4 +96,4 @@ bool ReadExact(int fd, char* buffer, size_t size, Deadline deadline) {
   return true;
 }
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

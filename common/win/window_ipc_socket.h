@@ -10,7 +10,7 @@
 
 #include "common/win/unique_fd.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -31,4 +31,4 @@ ConnectResult ConnectUnix(const std::string& path, UniqueFd* out);
 bool WriteAll(int fd, std::string_view data, Deadline deadline);
 bool ReadExact(int fd, char* buffer, size_t size, Deadline deadline);
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

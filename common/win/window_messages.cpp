@@ -9,7 +9,7 @@
 #include "common/win/window_ipc_server.h"
 #include "common/win/window_registry.h"
 
-namespace win {
+namespace qr::win {
 
 using detail::WindowRegistry;
 
@@ -160,4 +160,4 @@ bool PostMessage(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam) {
   return window->inbox->Enqueue(std::move(message));
 }
 
-}  // namespace win
+}  // namespace qr::win

@@ -28,7 +28,7 @@
 
 #include "common/win/dispatcher.h"
 
-namespace win {
+namespace qr::win {
 
 // Unique across processes: the owner's process id in the high 32 bits. 0 = no window.
 using HWND = uint64_t;
@@ -156,4 +156,4 @@ bool KillTimer(HWND hwnd, uintptr_t id);
 // The longest a send to another process waits for its answer.
 inline constexpr int kCrossProcessSendLimitMs = 5000;
 
-}  // namespace win
+}  // namespace qr::win

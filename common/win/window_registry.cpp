@@ -7,7 +7,7 @@
 
 #include "common/win/text.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 namespace {
 
 bool Matches(const std::optional<std::string>& wanted, const std::string& value) {
@@ -133,4 +133,4 @@ bool DeliverFromOtherProcess(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lpar
   return window->inbox->Enqueue(std::move(message));
 }
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

@@ -12,7 +12,7 @@
 #include "common/win/window_inbox.h"
 #include "common/win/window_messages.h"
 
-namespace win::detail {
+namespace qr::win::detail {
 
 struct TimerSlot {
   uint32_t period_ms = 0;
@@ -82,4 +82,4 @@ LRESULT CallHandler(const WindowEntry& window, uint32_t msg, WPARAM wparam, LPAR
 bool DeliverFromOtherProcess(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam,
                              std::function<void(LRESULT)> reply);
 
-}  // namespace win::detail
+}  // namespace qr::win::detail

@@ -5,7 +5,7 @@
 #include "common/win/window_messages.h"
 #include "common/win/window_registry.h"
 
-namespace win {
+namespace qr::win {
 
 using detail::TimerSlot;
 using detail::WindowRegistry;
@@ -66,4 +66,4 @@ bool KillTimer(HWND hwnd, uintptr_t id) {
   return true;
 }
 
-}  // namespace win
+}  // namespace qr::win

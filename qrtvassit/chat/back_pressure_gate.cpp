@@ -1,6 +1,6 @@
 #include "qrtvassit/chat/back_pressure_gate.h"
 
-namespace chat {
+namespace qr::chat {
 
 void BackPressureGate::SetLevel(size_t items, size_t bytes) {
   bool opened;
@@ -58,4 +58,4 @@ uint64_t BackPressureGate::WaitsCount() const {
   return waits_;
 }
 
-}  // namespace chat
+}  // namespace qr::chat

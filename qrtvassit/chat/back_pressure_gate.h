@@ -11,7 +11,7 @@
 #include <functional>
 #include <mutex>
 
-namespace chat {
+namespace qr::chat {
 
 class BackPressureGate {
  public:
@@ -57,4 +57,4 @@ class BackPressureGate {
   uint64_t waits_ = 0;
 };
 
-}  // namespace chat
+}  // namespace qr::chat

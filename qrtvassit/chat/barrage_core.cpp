@@ -14,7 +14,7 @@
 #include "qrtvassit/push/debug_log.h"
 #include "qrtvassit/push/push_channel.h"
 
-namespace chat {
+namespace qr::chat {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -247,4 +247,4 @@ BarrageCore::Counters BarrageCore::counters() const {
   return c;
 }
 
-}  // namespace chat
+}  // namespace qr::chat

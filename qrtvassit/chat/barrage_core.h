@@ -36,7 +36,7 @@
 #include "common/win/window_messages.h"
 #include "qrtvassit/chat/chat_context.h"
 
-namespace chat {
+namespace qr::chat {
 
 class Markup;  // escaped chat markup (markup.h)
 
@@ -120,4 +120,4 @@ class BarrageCore {
   std::unique_ptr<Parts> parts_;
 };
 
-}  // namespace chat
+}  // namespace qr::chat

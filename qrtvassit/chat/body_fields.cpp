@@ -4,7 +4,7 @@
 
 #include "common/win/text.h"
 
-namespace chat {
+namespace qr::chat {
 
 const Json::Value* FindMember(const Json::Value& object, std::string_view key) {
   // find() asserts (throws) on anything but an object or null, so test the type first.
@@ -67,4 +67,4 @@ std::u16string PathWide(const Json::Value& object, std::initializer_list<std::st
   return ToFieldWide(PathText(object, path), max_units);
 }
 
-}  // namespace chat
+}  // namespace qr::chat

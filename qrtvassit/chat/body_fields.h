@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace chat {
+namespace qr::chat {
 
 // Texts taken from a body keep at most this many UTF-16 units (the level-up and
 // noble fields at most kShortFieldUnits); longer ones are cut on a character boundary.
@@ -35,4 +35,4 @@ std::u16string PathWide(const Json::Value& object, std::initializer_list<std::st
                         size_t max_units = kFieldUnits);
 std::u16string ToFieldWide(std::string_view utf8, size_t max_units = kFieldUnits);
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -1,6 +1,6 @@
 #include "qrtvassit/chat/chat_context.h"
 
-namespace chat {
+namespace qr::chat {
 
 void DisplayCopies::Set(int font_size, std::u16string font_colour) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -16,4 +16,4 @@ LineStyle DisplayCopies::Style() const {
 ChatContext::ChatContext(RunMode run_mode, net::RoomInfo& room_info)
     : mode(run_mode), room(room_info) {}
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -17,7 +17,7 @@
 #include "qrtvassit/chat/line_queue.h"
 #include "qrtvassit/chat/markup.h"
 
-namespace chat {
+namespace qr::chat {
 
 // Copies of the font size and colour settings; set on the user-interface thread
 // (construction, message 3033), read by every line built afterwards.
@@ -73,4 +73,4 @@ struct ChatContext {
   std::atomic<uint64_t> unparsable_bodies{0};
 };
 
-}  // namespace chat
+}  // namespace qr::chat

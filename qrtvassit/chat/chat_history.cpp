@@ -6,7 +6,7 @@
 #include "qrtvassit/chat/chat_view_messages.h"
 #include "qrtvassit/shell/barrage_log.h"
 
-namespace chat {
+namespace qr::chat {
 
 void ChatHistory::Add(Markup line) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -60,4 +60,4 @@ void AppendChatLine(ChatContext& context, Markup line) {
   AppendChatLineMessage::Send(context.window.load(), 0, line);
 }
 
-}  // namespace chat
+}  // namespace qr::chat

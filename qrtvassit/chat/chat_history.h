@@ -9,7 +9,7 @@
 
 #include "qrtvassit/chat/markup.h"
 
-namespace chat {
+namespace qr::chat {
 
 struct ChatContext;
 class BarrageView;
@@ -61,4 +61,4 @@ class ChatViewSync {
 // history lock is held. Callable from any thread.
 void AppendChatLine(ChatContext& context, Markup line);
 
-}  // namespace chat
+}  // namespace qr::chat

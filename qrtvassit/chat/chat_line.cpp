@@ -2,7 +2,7 @@
 
 #include "common/win/decimal.h"
 
-namespace chat {
+namespace qr::chat {
 
 Markup BuildChatLine(LineKind kind, const LineStyle& style, const ChatLineParts& parts) {
   const int size = style.font_size;
@@ -44,4 +44,4 @@ Markup BuildNoticeLine(const LineStyle& style, std::u16string_view prefix, std::
   return BuildChatLine(LineKind::NoticeLine, style, {.name = prefix, .content = text});
 }
 
-}  // namespace chat
+}  // namespace qr::chat

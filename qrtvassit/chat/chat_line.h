@@ -6,7 +6,7 @@
 
 #include "qrtvassit/chat/markup.h"
 
-namespace chat {
+namespace qr::chat {
 
 enum class LineKind { SpeakLine, GiftLine, JoinLine, NoticeLine, SuperAdminLine };
 
@@ -38,4 +38,4 @@ Markup BuildChatLine(LineKind kind, const LineStyle& style, const ChatLineParts&
 // NoticeLine shortcut: prefix and text, both plain.
 Markup BuildNoticeLine(const LineStyle& style, std::u16string_view prefix, std::u16string_view text);
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -4,7 +4,7 @@
 #include "qrtvassit/chat/markup.h"
 #include "qrtvassit/push/barrage_messages.h"
 
-namespace chat {
+namespace qr::chat {
 
 // 6024: a line was added to the history; lParam the line (the handler brings the view
 // level with the history, see ChatViewSync).
@@ -14,4 +14,4 @@ using RemoveGiftItemMessage = qrba::SentPointer<qrba::kMsgRemoveGiftItem, int>;
 // 6026: add the gift-pane item lParam points to at the bottom.
 using AddGiftItemMessage = qrba::SentPointer<qrba::kMsgAddGiftItem, Markup>;
 
-}  // namespace chat
+}  // namespace qr::chat

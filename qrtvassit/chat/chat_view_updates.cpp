@@ -5,7 +5,7 @@
 #include "qrtvassit/chat/chat_history.h"
 #include "qrtvassit/chat/chat_view_messages.h"
 
-namespace chat {
+namespace qr::chat {
 
 std::optional<win::LRESULT> HandleChatViewMessage(ChatContext& context, ChatViewSync& sync,
                                                   BarrageView& view, uint32_t msg,
@@ -30,4 +30,4 @@ std::optional<win::LRESULT> HandleChatViewMessage(ChatContext& context, ChatView
   }
 }
 
-}  // namespace chat
+}  // namespace qr::chat

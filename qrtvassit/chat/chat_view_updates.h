@@ -6,7 +6,7 @@
 
 #include "common/win/window_messages.h"
 
-namespace chat {
+namespace qr::chat {
 
 struct ChatContext;
 class BarrageView;
@@ -17,4 +17,4 @@ std::optional<win::LRESULT> HandleChatViewMessage(ChatContext& context, ChatView
                                                   BarrageView& view, uint32_t msg,
                                                   win::WPARAM wparam, win::LPARAM lparam);
 
-}  // namespace chat
+}  // namespace qr::chat

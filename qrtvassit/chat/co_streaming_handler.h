@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace chat {
+namespace qr::chat {
 
 struct ChatContext;
 
@@ -18,4 +18,4 @@ class CoStreamingHandler {
                                      const Json::Value& root) = 0;
 };
 
-}  // namespace chat
+}  // namespace qr::chat

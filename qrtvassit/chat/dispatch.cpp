@@ -8,7 +8,7 @@
 #include "qrtvassit/chat/dispatch_handlers.h"
 #include "qrtvassit/chat/message_codes.h"
 
-namespace chat {
+namespace qr::chat {
 
 BodyParser::BodyParser() {
   Json::CharReaderBuilder builder;  // defaults: comments allowed, nesting limit 1000
@@ -81,4 +81,4 @@ void DispatchMessageBody(ChatContext& context, std::string_view body) {
   DispatchMessageBody(context, body, parser);
 }
 
-}  // namespace chat
+}  // namespace qr::chat

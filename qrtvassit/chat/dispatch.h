@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-namespace chat {
+namespace qr::chat {
 
 struct ChatContext;
 
@@ -32,4 +32,4 @@ class BodyParser {
 void DispatchMessageBody(ChatContext& context, std::string_view body, BodyParser& parser);
 void DispatchMessageBody(ChatContext& context, std::string_view body);
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -10,7 +10,7 @@
 #include "qrtvassit/chat/message_codes.h"
 #include "qrtvassit/chat/sender_tags.h"
 
-namespace chat {
+namespace qr::chat {
 namespace {
 
 // The gift line's content and its plain copy for the broadcaster.
@@ -103,4 +103,4 @@ void HandleGift(ChatContext& context, int32_t code, const Json::Value& member) {
   AddGiftItem(context, tags.name, gift, count);
 }
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace chat {
+namespace qr::chat {
 
 struct ChatContext;
 
@@ -17,4 +17,4 @@ void HandleGuard(ChatContext& context, int32_t code, const Json::Value& member);
 void HandleSystem(ChatContext& context, const Json::Value& member);
 void HandleNoble(ChatContext& context, const Json::Value& member);
 
-}  // namespace chat
+}  // namespace qr::chat

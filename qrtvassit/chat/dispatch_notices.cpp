@@ -9,7 +9,7 @@
 #include "qrtvassit/chat/message_codes.h"
 #include "qrtvassit/chat/sender_tags.h"
 
-namespace chat {
+namespace qr::chat {
 
 void HandleJoin(ChatContext& context, int32_t code, const Json::Value& member) {
   const SenderTags tags = ComputeSenderTags(member, code, context.room.uid());
@@ -64,4 +64,4 @@ void HandleNoble(ChatContext& context, const Json::Value& member) {
   AppendChatLine(context, BuildNoticeLine(style, u"动态：", text));
 }
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -3,7 +3,7 @@
 #include "qrtvassit/chat/body_fields.h"
 #include "qrtvassit/chat/chat_line.h"
 
-namespace chat {
+namespace qr::chat {
 
 std::u16string UsualTagsRun(const SenderTags& tags) {
   std::u16string run = tags.guard + tags.noble;
@@ -33,4 +33,4 @@ bool HasUpgrade(const Json::Value& member, std::string_view kind) {
   return upgrade != nullptr && HasMember(*upgrade, kind);
 }
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -9,7 +9,7 @@
 #include "qrtvassit/chat/markup.h"
 #include "qrtvassit/chat/sender_tags.h"
 
-namespace chat {
+namespace qr::chat {
 
 // guard + noble + fans (only with has-fans) + level + badge.
 std::u16string UsualTagsRun(const SenderTags& tags);
@@ -24,4 +24,4 @@ std::u16string PlatformLevelUpText(std::u16string_view name, const Json::Value& 
 // Whether "upgrade" has the member `kind` ("fans", "platform").
 bool HasUpgrade(const Json::Value& member, std::string_view kind);
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -9,7 +9,7 @@
 #include "qrtvassit/chat/message_codes.h"
 #include "qrtvassit/chat/sender_tags.h"
 
-namespace chat {
+namespace qr::chat {
 
 void HandleSpeak(ChatContext& context, const Json::Value& member) {
   const SenderTags tags = ComputeSenderTags(member, kCodeSpeak, context.room.uid());
@@ -44,4 +44,4 @@ void HandleSpeak(ChatContext& context, const Json::Value& member) {
   AppendChatLine(context, std::move(line));
 }
 
-}  // namespace chat
+}  // namespace qr::chat

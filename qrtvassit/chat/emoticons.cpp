@@ -1,6 +1,6 @@
 #include "qrtvassit/chat/emoticons.h"
 
-namespace chat {
+namespace qr::chat {
 
 const std::array<std::string_view, 105> EmoticonNames = {
     "[微笑]", "[撇嘴]", "[色]",     "[发呆]",   "[得意]",   "[流泪]", "[害羞]", "[闭嘴]",
@@ -62,4 +62,4 @@ std::string ConvertEmoticonCodes(std::string_view text) {
   return out;
 }
 
-}  // namespace chat
+}  // namespace qr::chat

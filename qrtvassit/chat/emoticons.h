@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace chat {
+namespace qr::chat {
 
 // Names by emoticon code, UTF-8. Only codes 0..103 are ever converted.
 extern const std::array<std::string_view, 105> EmoticonNames;
@@ -15,4 +15,4 @@ extern const std::array<std::string_view, 105> EmoticonNames;
 // A linear scanner: no recursion, so a text of any length is safe.
 std::string ConvertEmoticonCodes(std::string_view text);
 
-}  // namespace chat
+}  // namespace qr::chat

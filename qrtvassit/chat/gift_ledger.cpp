@@ -9,7 +9,7 @@
 #include "common/win/decimal.h"
 #include "common/win/folders.h"
 
-namespace chat {
+namespace qr::chat {
 namespace {
 
 // The table layout is fixed: the file is shared across versions of the program.
@@ -246,4 +246,4 @@ std::string GiftLedger::LastError() const {
   return last_error_;
 }
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -9,7 +9,7 @@
 
 struct sqlite3;
 
-namespace chat {
+namespace qr::chat {
 
 struct GiftLedgerRow {
   std::string user_name;   // UTF-8 as received
@@ -73,4 +73,4 @@ class GiftLedger {
   std::string last_error_;
 };
 
-}  // namespace chat
+}  // namespace qr::chat

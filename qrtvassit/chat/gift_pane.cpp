@@ -6,7 +6,7 @@
 #include "qrtvassit/chat/markup.h"
 #include "qrtvassit/chat/chat_view_messages.h"
 
-namespace chat {
+namespace qr::chat {
 
 void AddGiftItem(ChatContext& context, std::u16string_view sender, std::u16string_view gift,
                  std::u16string_view count_text) {
@@ -46,4 +46,4 @@ void AddGiftItem(ChatContext& context, std::u16string_view sender, std::u16strin
   }
 }
 
-}  // namespace chat
+}  // namespace qr::chat

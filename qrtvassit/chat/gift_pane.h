@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace chat {
+namespace qr::chat {
 
 struct ChatContext;
 
@@ -15,4 +15,4 @@ struct ChatContext;
 void AddGiftItem(ChatContext& context, std::u16string_view sender, std::u16string_view gift,
                  std::u16string_view count_text);
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -7,7 +7,7 @@
 #include "qrtvassit/chat/markup.h"
 #include "qrtvassit/chat/markup_text.h"
 
-namespace chat {
+namespace qr::chat {
 namespace {
 
 constexpr std::u16string_view kKeySeparator = u" 送给主播 ";
@@ -132,4 +132,4 @@ std::optional<GiftPaneModel::Match> GiftPaneModel::FindGiftItem(std::u16string_v
   return Match{PositionOf(topmost.sequence), topmost.count};
 }
 
-}  // namespace chat
+}  // namespace qr::chat

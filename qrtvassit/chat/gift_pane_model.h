@@ -17,7 +17,7 @@
 
 #include "qrtvassit/chat/markup.h"
 
-namespace chat {
+namespace qr::chat {
 
 inline constexpr std::u16string_view kGiftHead = u"送给主播";
 inline constexpr std::u16string_view kBeansGift = u"仙豆";
@@ -73,4 +73,4 @@ class GiftPaneModel {
   uint64_t next_sequence_ = 0;
 };
 
-}  // namespace chat
+}  // namespace qr::chat

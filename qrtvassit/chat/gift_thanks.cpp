@@ -15,7 +15,7 @@
 #include "qrtvassit/shell/display_settings.h"
 #include "qrtvassit/shell/settings_store.h"
 
-namespace chat {
+namespace qr::chat {
 
 namespace {
 
@@ -166,4 +166,4 @@ bool GiftThanksWorker::Stop(std::chrono::milliseconds limit) {
   return finished;
 }
 
-}  // namespace chat
+}  // namespace qr::chat

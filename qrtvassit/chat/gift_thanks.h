@@ -8,7 +8,7 @@
 
 #include "qrtvassit/chat/gift_ledger.h"
 
-namespace chat {
+namespace qr::chat {
 
 struct ChatContext;
 
@@ -68,4 +68,4 @@ class GiftThanksWorker {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -2,7 +2,7 @@
 
 #include "common/win/text.h"
 
-namespace chat {
+namespace qr::chat {
 
 uint32_t ColourTextToArgb(std::u16string_view colour) {
   size_t i = 0;
@@ -89,4 +89,4 @@ LineQueue& DMGiftQueue() {
   return *queue;
 }
 
-}  // namespace chat
+}  // namespace qr::chat

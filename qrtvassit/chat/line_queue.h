@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace chat {
+namespace qr::chat {
 
 // One line record as the broadcaster program's shared block holds it. Texts keep at
 // most kShareTextUnits UTF-16 units (the block has room for 259 plus the NUL).
@@ -75,4 +75,4 @@ LineQueue& DMGiftQueue();
 
 inline void Enqueue(LineQueue& queue, DMShareRecord record) { queue.Enqueue(std::move(record)); }
 
-}  // namespace chat
+}  // namespace qr::chat

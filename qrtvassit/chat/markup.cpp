@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace chat {
+namespace qr::chat {
 namespace {
 
 void AppendOpening(std::u16string& out, const ElementFont& font) {
@@ -79,4 +79,4 @@ Markup Font1(int size, std::u16string_view colour, std::u16string_view text) {
   return Element(ElementFont{.size = size, .colour = colour}, text);
 }
 
-}  // namespace chat
+}  // namespace qr::chat

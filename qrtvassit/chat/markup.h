@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace chat {
+namespace qr::chat {
 
 // Size and colour of chat-line elements (copies of the window's display settings).
 struct LineStyle {
@@ -74,4 +74,4 @@ Markup Font1(int size, std::u16string_view colour, std::u16string_view text);
 void AppendDecimal(std::u16string& out, long long value);
 std::u16string DecimalText(long long value);
 
-}  // namespace chat
+}  // namespace qr::chat

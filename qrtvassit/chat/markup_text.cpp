@@ -4,7 +4,7 @@
 
 #include "common/win/text.h"
 
-namespace chat {
+namespace qr::chat {
 namespace {
 
 struct FirstTextCollector : pugi::xml_tree_walker {
@@ -32,4 +32,4 @@ std::u16string MarkupPlainText(std::u16string_view line) {
   return win::Utf8ToUtf16(collector.plain);
 }
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace chat {
+namespace qr::chat {
 
 // The first text of each element in document order (<msg> included), concatenated.
 // White-space-only texts are dropped by the parser, entities decoded. "" when the
 // line does not parse.
 std::u16string MarkupPlainText(std::u16string_view line);
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 
-namespace chat {
+namespace qr::chat {
 
 inline constexpr int32_t kCodeSpeak = 100001;
 inline constexpr int32_t kCodeGift = 300001;
@@ -36,4 +36,4 @@ inline bool IsCoStreamingCode(int32_t code) {
          (code >= kCodePkStart && code <= kCodePkPunishClose);
 }
 
-}  // namespace chat
+}  // namespace qr::chat

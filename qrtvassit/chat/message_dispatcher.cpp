@@ -10,7 +10,7 @@
 #include "qrtvassit/chat/chat_context.h"
 #include "qrtvassit/chat/dispatch.h"
 
-namespace chat {
+namespace qr::chat {
 
 struct MessageDispatcher::State {
   State(std::shared_ptr<ChatContext> c, size_t high_water, size_t byte_limit)
@@ -132,4 +132,4 @@ bool MessageDispatcher::Stop(std::chrono::milliseconds limit) {
   return false;
 }
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -15,7 +15,7 @@
 #include "common/win/window_messages.h"
 #include "qrtvassit/chat/back_pressure_gate.h"
 
-namespace chat {
+namespace qr::chat {
 
 struct ChatContext;
 
@@ -57,4 +57,4 @@ class MessageDispatcher {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -7,7 +7,7 @@
 #include "qrtvassit/chat/body_fields.h"
 #include "qrtvassit/chat/message_codes.h"
 
-namespace chat {
+namespace qr::chat {
 
 const std::array<std::string_view, 17> SuperAdminIds = {
     "1870709",  "1870755",  "1870824",  "1870769",  "1870856",  "1870889",
@@ -93,4 +93,4 @@ SenderTags ComputeSenderTags(const Json::Value& member, int32_t code, int32_t ow
   return tags;
 }
 
-}  // namespace chat
+}  // namespace qr::chat

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace chat {
+namespace qr::chat {
 
 // Every tag is plain text (not escaped), empty when it does not apply.
 struct SenderTags {
@@ -43,4 +43,4 @@ inline constexpr std::u16string_view kRoleSuperAdmin = u"[超管]";
 // for beans, gifts and welcome. `own_uid` is the signed-in user's id.
 SenderTags ComputeSenderTags(const Json::Value& member, int32_t code, int32_t own_uid);
 
-}  // namespace chat
+}  // namespace qr::chat

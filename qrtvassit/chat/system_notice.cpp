@@ -5,7 +5,7 @@
 #include "qrtvassit/chat/chat_line.h"
 #include "qrtvassit/push/barrage_messages.h"
 
-namespace chat {
+namespace qr::chat {
 
 win::LRESULT ShowSystemNotice(ChatContext& context, win::WPARAM wparam, win::LPARAM lparam) {
   if (wparam != qrba::kSystemNoticeText) return 0;
@@ -19,4 +19,4 @@ win::LRESULT ShowSystemNotice(ChatContext& context, win::WPARAM wparam, win::LPA
   return 1;
 }
 
-}  // namespace chat
+}  // namespace qr::chat

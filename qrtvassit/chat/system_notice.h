@@ -3,7 +3,7 @@
 
 #include "common/win/window_messages.h"
 
-namespace chat {
+namespace qr::chat {
 
 struct ChatContext;
 
@@ -13,4 +13,4 @@ struct ChatContext;
 // user-interface thread without the dispatcher lock.
 win::LRESULT ShowSystemNotice(ChatContext& context, win::WPARAM wparam, win::LPARAM lparam);
 
-}  // namespace chat
+}  // namespace qr::chat

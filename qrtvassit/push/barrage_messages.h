@@ -11,7 +11,7 @@
 
 #include "common/win/window_messages.h"
 
-namespace qrba {
+namespace qr::qrba {
 
 // --- Messages ---------------------------------------------------------------------
 // Sent by the push worker: a message body (PushBodyMessage).
@@ -113,4 +113,4 @@ using PushBodyMessage = SentText<kMsgPushBody>;
 using SystemNoticeMessage = SentText<kMsgSystemNotice>;
 inline constexpr win::WPARAM kSystemNoticeText = 2;
 
-}  // namespace qrba
+}  // namespace qr::qrba

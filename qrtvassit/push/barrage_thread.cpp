@@ -11,7 +11,7 @@
 #include "qrtvassit/shell/run_mode.h"
 #include "qrtvassit/shell/settings_store.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 // Without a push address the worker asks again about once a second.
@@ -225,4 +225,4 @@ void Barrage_thread::OnClose() {
   if (Pause(context_->backoff.OnClosed(joined_for))) AskForRestart();
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -21,7 +21,7 @@
 #include "qrtvassit/push/push_client.h"
 #include "qrtvassit/push/reconnect_backoff.h"
 
-namespace qrba {
+namespace qr::qrba {
 
 // Process-wide: the current connection has received its first authentication reply.
 std::atomic<bool>& PushConnected();
@@ -102,4 +102,4 @@ class Barrage_thread : public CBaseThread, public std::enable_shared_from_this<B
   bool joined_ = false;
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

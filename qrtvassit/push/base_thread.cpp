@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-namespace qrba {
+namespace qr::qrba {
 
 struct CBaseThread::Completion {
   std::mutex mutex;
@@ -87,4 +87,4 @@ bool CBaseThread::Wait(uint32_t milliseconds) {
                                       [&] { return completion->done; });
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

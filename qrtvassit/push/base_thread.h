@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace qrba {
+namespace qr::qrba {
 
 class CBaseThread {
  public:
@@ -52,4 +52,4 @@ class CBaseThread {
   std::shared_ptr<Completion> completion_;
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

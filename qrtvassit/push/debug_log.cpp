@@ -10,7 +10,7 @@
 #include "common/win/folders.h"
 #include "common/win/local_time.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 struct DebugLogFile {
@@ -66,4 +66,4 @@ void DebugLog(std::string_view event) {
 
 std::string DebugLogPath() { return Log().path; }
 
-}  // namespace qrba
+}  // namespace qr::qrba

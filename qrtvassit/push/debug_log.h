@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qrba {
+namespace qr::qrba {
 
 inline constexpr char kDebugLogVariable[] = "QRBA_DEBUG_LOG";
 
@@ -18,4 +18,4 @@ void DebugLog(std::string_view event);
 // process, at the first call of either function.
 std::string DebugLogPath();
 
-}  // namespace qrba
+}  // namespace qr::qrba

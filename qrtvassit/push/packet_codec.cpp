@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 void PutU32(std::string& out, uint32_t v) {
@@ -102,4 +102,4 @@ PushPacketBuffer::DrainResult PushPacketBuffer::Drain(const Consumer& consumer) 
   return result;
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qrba {
+namespace qr::qrba {
 
 inline constexpr uint32_t kOpHeartbeat = 2;
 inline constexpr uint32_t kOpHeartbeatReply = 3;
@@ -52,4 +52,4 @@ class PushPacketBuffer {
   size_t start_ = 0;  // bytes already consumed at the front of buffer_
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

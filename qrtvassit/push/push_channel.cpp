@@ -1,6 +1,6 @@
 #include "qrtvassit/push/push_channel.h"
 
-namespace qrba {
+namespace qr::qrba {
 
 PushChannel::PushChannel(win::HWND target, WaitForRoom wait_for_room,
                          std::function<void()> wake_waiters)
@@ -31,4 +31,4 @@ bool PushChannel::IsCurrentSender(uint64_t serial) const {
   return serial == 0 || (worker_ && worker_->serial() == serial);
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -8,7 +8,7 @@
 
 #include "qrtvassit/push/barrage_thread.h"
 
-namespace qrba {
+namespace qr::qrba {
 
 class PushChannel {
  public:
@@ -43,4 +43,4 @@ class PushChannel {
   std::shared_ptr<Barrage_thread> worker_;
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 using Client = websocketpp::client<websocketpp::config::asio_client>;
@@ -93,4 +93,4 @@ class AsioPushClient : public PushClient {
 
 std::shared_ptr<PushClient> PushClient::Create() { return std::make_shared<AsioPushClient>(); }
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace qrba {
+namespace qr::qrba {
 
 class PushClient {
  public:
@@ -38,4 +38,4 @@ class PushClient {
   virtual bool Opened() const = 0;
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

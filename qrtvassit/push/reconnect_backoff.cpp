@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qrba {
+namespace qr::qrba {
 
 std::chrono::milliseconds ReconnectBackoff::Grow(int steps) {
   std::chrono::milliseconds pause = kFirstPause;
@@ -31,4 +31,4 @@ std::chrono::milliseconds ReconnectBackoff::OnClosed(std::chrono::milliseconds j
   return quick == 0 ? std::chrono::milliseconds(0) : Grow(quick - 1);
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

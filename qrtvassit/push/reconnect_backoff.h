@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace qrba {
+namespace qr::qrba {
 
 class ReconnectBackoff {
  public:
@@ -30,4 +30,4 @@ class ReconnectBackoff {
   int quick_closes_ = 0;
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -6,7 +6,7 @@
 #include "common/win/folders.h"
 #include "common/win/local_time.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 struct LogStream {
@@ -97,4 +97,4 @@ std::string OpenTodaysBarrageLog(bool standalone, const std::string& exe_folder)
   return path;
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

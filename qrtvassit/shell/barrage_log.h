@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qrba {
+namespace qr::qrba {
 
 // Largest entry in bytes, time stamp and line break included.
 inline constexpr size_t kMaxLogEntryBytes = 2559;
@@ -37,4 +37,4 @@ void CloseBarrageLog();
 // Start-up: folder by mode, today's name, open. Returns the path it tried.
 std::string OpenTodaysBarrageLog(bool standalone, const std::string& exe_folder);
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -13,7 +13,7 @@
 #include "common/win/system_names.h"
 #include "qrtvassit/shell/log_file.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 constexpr size_t kMaxModules = 1024;
@@ -220,4 +220,4 @@ void InstallCrashFilter() {
   win::InstallFatalSignalHandlers(CrashFilter);
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

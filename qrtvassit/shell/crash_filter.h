@@ -13,7 +13,7 @@
 
 #include "common/win/crash_signals.h"
 
-namespace qrba {
+namespace qr::qrba {
 
 // Installs CrashFilter for the fatal signals and std::terminate and prepares everything
 // it will need (folder, names, buffers). The entry point calls it first thing at
@@ -24,4 +24,4 @@ void InstallCrashFilter();
 // the crashing thread, on the buffers InstallCrashFilter prepared.
 void CrashFilter(const win::FatalSignal& signal);
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -5,7 +5,7 @@
 
 #include "common/win/profile.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 // The colour key is read into a buffer of 256 units, as the dialog reads it.
@@ -60,4 +60,4 @@ void WriteBarrageWindowDefaults() {
 
 void WriteSettingsDialogDefaults() { WriteColourAndOpacityDefaults(); }
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -10,7 +10,7 @@
 
 #include "qrtvassit/shell/settings_store.h"
 
-namespace qrba {
+namespace qr::qrba {
 
 struct BarrageDisplaySettings {
   int font_size = kDefaultFrontSize;            // points, more than 0
@@ -35,4 +35,4 @@ void WriteBarrageWindowDefaults();
 // "TransBack"; "FrontSize" is left as it is.
 void WriteSettingsDialogDefaults();
 
-}  // namespace qrba
+}  // namespace qr::qrba

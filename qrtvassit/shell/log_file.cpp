@@ -6,7 +6,7 @@
 #include "common/win/assertion.h"
 #include "common/win/text.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 constexpr size_t kWideBufferBytes = 4096;
@@ -52,4 +52,4 @@ bool LogFile::OpenUtf8(const std::string& path, uint32_t access, uint32_t dispos
   return file_.IsOpen();
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -10,7 +10,7 @@
 
 #include "common/win/file.h"
 
-namespace qrba {
+namespace qr::qrba {
 
 class LogFile {
  public:
@@ -53,4 +53,4 @@ class LogFile {
   bool written_ = false;
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

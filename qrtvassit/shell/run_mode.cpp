@@ -6,7 +6,7 @@
 #include "common/win/decimal.h"
 #include "common/win/text.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 struct StartupState {
@@ -54,4 +54,4 @@ void SetLoginRoomNumber(int32_t cid) { LoginRoom() = cid; }
 
 int32_t PushRoomNumber() { return IsStandaloneMode() ? LoginRoomNumber() : StartupRoomNumber(); }
 
-}  // namespace qrba
+}  // namespace qr::qrba

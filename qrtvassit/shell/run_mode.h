@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qrba {
+namespace qr::qrba {
 
 // Records argv[1..] joined by single spaces as the startup argument, and the show
 // command from QRBA_SHOW (default 1 = normal; 0 = hidden). Call before any toolkit sees argv.
@@ -29,4 +29,4 @@ void SetLoginRoomNumber(int32_t cid);
 // login window's result in standalone mode.
 int32_t PushRoomNumber();
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -7,7 +7,7 @@
 #include "common/win/profile.h"
 #include "qrtvassit/shell/run_mode.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 struct SettingsPath {
@@ -67,4 +67,4 @@ bool ExitTimeElapsed(uint32_t exit_time, uint32_t now_tick) {
   return elapsed_ms / 1000u > 180u;
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qrba {
+namespace qr::qrba {
 
 inline constexpr char kSettingsSection[] = "QrbaCfg";
 inline constexpr char kSettingsFileName[] = "Untitled.ini";
@@ -49,4 +49,4 @@ std::string SettingsFile();
 // the stored one (the system restarted since) wraps and counts as elapsed too.
 bool ExitTimeElapsed(uint32_t exit_time, uint32_t now_tick);
 
-}  // namespace qrba
+}  // namespace qr::qrba

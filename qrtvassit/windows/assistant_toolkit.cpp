@@ -13,7 +13,7 @@
 #include "common/dui/chat_edit.h"
 #include "common/dui/res_qt.h"
 
-namespace qrba {
+namespace qr::qrba {
 
 void RegisterAssistantClasses(dui::SApplication& app) {
   app.RegisterWindowClass<controls::SColorButton>(QStringLiteral("colorbtn"));
@@ -33,4 +33,4 @@ bool AddAssistantResources(dui::SApplication& app, const QString& root) {
   return app.LoadUiDef(QStringLiteral("uidef:xml_init"));
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -5,11 +5,11 @@
 
 #include <QString>
 
-namespace dui {
+namespace qr::dui {
 class SApplication;
 }
 
-namespace qrba {
+namespace qr::qrba {
 
 // The host-window class of every window of the assistant.
 inline constexpr char kAssistantHostClass[] = "RERozivud";
@@ -23,4 +23,4 @@ void RegisterAssistantClasses(dui::SApplication& app);
 // so every message box of the program uses it.
 bool AddAssistantResources(dui::SApplication& app, const QString& root = QStringLiteral(":/assistant"));
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -7,7 +7,7 @@
 #include "qrtvassit/chat/barrage_core.h"
 #include "qrtvassit/chat/markup.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 QString ToQString(const chat::Markup& markup) {
@@ -70,4 +70,4 @@ std::unique_ptr<BarrageCoreLink> BarrageCoreLink::Create(BarrageViewSink& view, 
   return std::make_unique<CoreLink>(view, standalone);
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

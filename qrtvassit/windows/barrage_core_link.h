@@ -12,7 +12,7 @@
 
 #include "common/win/window_messages.h"
 
-namespace qrba {
+namespace qr::qrba {
 
 class BarrageViewSink {
  public:
@@ -40,4 +40,4 @@ class BarrageCoreLink {
   virtual void Shutdown() = 0;
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -17,7 +17,7 @@
 #include "qrtvassit/windows/barrage_wnd.h"
 #include "qrtvassit/windows/dm_setting_wnd.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 // Signed screen coordinates packed like a window message's point.
@@ -201,4 +201,4 @@ void CBarrage::CloseSequence() {
   // Embedded mode's closing time ("EXitTime") is stored by the core's shutdown.
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

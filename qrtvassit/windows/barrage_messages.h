@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace qrba {
+namespace qr::qrba {
 
 namespace msg {
 // From the broadcaster program: lParam 1 shows the window and starts a push worker,
@@ -56,4 +56,4 @@ inline constexpr int kClickableBandHeight = 38;
 inline constexpr char kBroadcasterClass[] = "OBSWindowClass";
 inline constexpr char kBroadcasterTitle[] = "QuorinToolWnd";
 
-}  // namespace qrba
+}  // namespace qr::qrba

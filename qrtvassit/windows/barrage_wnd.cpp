@@ -20,7 +20,7 @@
 #include "qrtvassit/windows/gift_fix.h"
 #include "qrtvassit/windows/opacity.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 const QString kWelcome = QStringLiteral(
@@ -285,4 +285,4 @@ void CBarrage::OnPaintOver(QPainter& painter) {
   painter.restore();
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

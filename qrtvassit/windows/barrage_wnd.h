@@ -16,16 +16,16 @@
 #include "common/dui/tray_icon.h"
 #include "qrtvassit/windows/barrage_core_link.h"
 
-namespace dui {
+namespace qr::dui {
 class SChatEdit;
 class SEdit;
 class SListView;
 class SSplitWnd;
 class STabCtrl;
 class SMenuEx;
-}  // namespace dui
+}  // namespace qr::dui
 
-namespace qrba {
+namespace qr::qrba {
 
 class CGiftFix;
 
@@ -102,4 +102,4 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private Barra
   dui::SWindow* pk_texts_[6] = {};
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

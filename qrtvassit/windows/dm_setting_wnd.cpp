@@ -8,7 +8,7 @@
 #include "qrtvassit/shell/settings_store.h"
 #include "qrtvassit/windows/barrage_messages.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 constexpr char kBarrageWindowTitle[] = "barrageWindow";
@@ -146,4 +146,4 @@ void CDMSetingWnd::SetPreviewAlpha(int opacity_percent) {
   preview_->SetAttribute(QStringLiteral("alpha"), QString::number(alpha));
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

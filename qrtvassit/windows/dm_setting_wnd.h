@@ -9,15 +9,15 @@
 #include "common/dui/color_dialog.h"
 #include "common/dui/host_dialog.h"
 
-namespace controls {
+namespace qr::controls {
 class SColorButton;
 }
-namespace dui {
+namespace qr::dui {
 class SComboBox;
 class SSliderBar;
-}  // namespace dui
+}  // namespace qr::dui
 
-namespace qrba {
+namespace qr::qrba {
 
 class CDMSetingWnd : public dui::SHostDialog {
  public:
@@ -48,4 +48,4 @@ class CDMSetingWnd : public dui::SHostDialog {
   dui::SWindow* preview_ = nullptr;
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

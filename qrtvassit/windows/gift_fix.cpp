@@ -2,7 +2,7 @@
 
 #include "common/dui/chat_edit.h"
 
-namespace qrba {
+namespace qr::qrba {
 
 void CGiftFix::GetView(int position, dui::SItemPanel* item) {
   auto* edit = item->FindChildByName2<dui::SChatEdit>(QStringLiteral("gift_edit"));
@@ -22,4 +22,4 @@ void CGiftFix::Remove(int index) {
   NotifyDataSetChanged();
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -8,7 +8,7 @@
 
 #include "common/dui/list_view.h"
 
-namespace qrba {
+namespace qr::qrba {
 
 class CGiftFix : public dui::SAdapterBase {
  public:
@@ -24,4 +24,4 @@ class CGiftFix : public dui::SAdapterBase {
   std::vector<QString> items_;
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -7,7 +7,7 @@
 #include "common/net/platform_api.h"
 #include "qrtvassit/shell/run_mode.h"
 
-namespace qrba {
+namespace qr::qrba {
 namespace {
 
 constexpr uintptr_t kFadeTimer = 1;
@@ -122,4 +122,4 @@ void Clogin::Close() {
   if (auto* app = dui::SApplication::Instance()) app->PostQuitMessage(0);
 }
 
-}  // namespace qrba
+}  // namespace qr::qrba

@@ -8,11 +8,11 @@
 #include "common/dui/host_wnd.h"
 #include "common/dui/message_filter.h"
 
-namespace controls {
+namespace qr::controls {
 class SEdit2;
 }
 
-namespace qrba {
+namespace qr::qrba {
 
 inline constexpr uint32_t kMsgLoginResult = 5028;  // wParam 0 success, 1 unknown room
 
@@ -45,4 +45,4 @@ class Clogin : public dui::SHostWnd, public dui::IMessageFilter {
   dui::SWindow* error_msg_ = nullptr;
 };
 
-}  // namespace qrba
+}  // namespace qr::qrba

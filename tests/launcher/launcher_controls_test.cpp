@@ -14,6 +14,8 @@
 #include "launcher/launcher_classes.h"
 #include "tests/common/dui/dui_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 using duitest::Render;

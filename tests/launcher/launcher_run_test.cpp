@@ -11,6 +11,8 @@
 #include "launcher/file_digest.h"
 #include "tests/launcher/launcher_testbed.h"
 
+using namespace qr;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -5,6 +5,8 @@
 #include "launcher/dx_check.h"
 #include "launcher/file_digest.h"
 
+using namespace qr;
+
 namespace fs = std::filesystem;
 
 namespace qrtest {

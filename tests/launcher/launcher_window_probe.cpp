@@ -23,6 +23,8 @@
 #include "launcher/launcher_wnd.h"
 #include "launcher/run_launcher_window.h"
 
+using namespace qr;
+
 namespace {
 
 struct Actions {

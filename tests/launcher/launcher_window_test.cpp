@@ -14,6 +14,8 @@
 #include "tests/launcher/launcher_testbed.h"
 #include "tools/platform-sim/sim_harness.h"
 
+using namespace qr;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,6 +15,8 @@
 #include "common/win/module.h"
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 QByteArray ReadSourceFile(const char* relative) {

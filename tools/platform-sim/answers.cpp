@@ -8,7 +8,7 @@
 
 #include "tools/platform-sim/journal.h"
 
-namespace sim {
+namespace qr::sim {
 namespace {
 
 constexpr char kHtml[] = "text/html; charset=utf-8";
@@ -176,4 +176,4 @@ const CannedAnswer* Answers::Find(
   return nullptr;
 }
 
-}  // namespace sim
+}  // namespace qr::sim

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace qr::sim {
 
 struct CannedAnswer {
   std::map<std::string, std::string> when;  // request parameters that must all match
@@ -37,4 +37,4 @@ class Answers {
   std::map<std::string, std::vector<CannedAnswer>> by_path_;
 };
 
-}  // namespace sim
+}  // namespace qr::sim

@@ -17,7 +17,7 @@
 #include "common/win/text.h"
 #include "tools/platform-sim/request_check.h"
 
-namespace sim {
+namespace qr::sim {
 namespace {
 
 constexpr char kNotFoundPage[] =
@@ -248,4 +248,4 @@ void HttpApi::Stop() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-}  // namespace sim
+}  // namespace qr::sim

@@ -11,7 +11,7 @@
 #include "tools/platform-sim/journal.h"
 #include "tools/platform-sim/options.h"
 
-namespace sim {
+namespace qr::sim {
 
 class HttpApi {
  public:
@@ -34,4 +34,4 @@ class HttpApi {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace sim
+}  // namespace qr::sim

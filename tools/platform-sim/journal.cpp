@@ -4,7 +4,7 @@
 #include <memory>
 #include <sstream>
 
-namespace sim {
+namespace qr::sim {
 
 std::string CompactJson(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
@@ -38,4 +38,4 @@ void Journal::Write(const std::string& kind, Json::Value entry) {
   std::fflush(file_);
 }
 
-}  // namespace sim
+}  // namespace qr::sim

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-namespace sim {
+namespace qr::sim {
 
 class Journal {
  public:
@@ -33,4 +33,4 @@ class Journal {
 // One line of compact JSON, UTF-8 kept as it is.
 std::string CompactJson(const Json::Value& value);
 
-}  // namespace sim
+}  // namespace qr::sim

@@ -15,6 +15,8 @@
 #include "tools/platform-sim/options.h"
 #include "tools/platform-sim/push_server.h"
 
+using namespace qr;
+
 namespace {
 
 std::string ReadWholeFile(const std::string& path) {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace sim {
+namespace qr::sim {
 namespace {
 
 bool ParsePort(const std::string& text, int& port) {
@@ -123,4 +123,4 @@ numbers (sizes from 1), R 0 or more; a line with any other number is refused.
 )";
 }
 
-}  // namespace sim
+}  // namespace qr::sim

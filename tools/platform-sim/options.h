@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace qr::sim {
 
 struct ServedFile {
   std::string url_path;  // starts with '/'
@@ -36,4 +36,4 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args);
 
 std::string SimHelpText();
 
-}  // namespace sim
+}  // namespace qr::sim

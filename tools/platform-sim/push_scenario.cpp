@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-namespace sim {
+namespace qr::sim {
 namespace {
 
 bool DecodeHex(const std::string& hex, std::string& out) {
@@ -178,4 +178,4 @@ std::vector<std::string> SplitBytes(const std::string& bytes, const std::vector<
   return out;
 }
 
-}  // namespace sim
+}  // namespace qr::sim

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace qr::sim {
 
 struct ScenarioStep {
   enum class Kind { kBody, kBodies, kSplit, kRawHex, kClose, kRepeat };
@@ -33,4 +33,4 @@ std::string RenderBody(const Json::Value& body, int64_t n, int64_t t_us);
 // Splits `bytes` into messages of the given sizes; what is left goes into a last message.
 std::vector<std::string> SplitBytes(const std::string& bytes, const std::vector<size_t>& sizes);
 
-}  // namespace sim
+}  // namespace qr::sim

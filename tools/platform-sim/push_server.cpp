@@ -11,7 +11,7 @@
 
 #include "qrtvassit/push/packet_codec.h"
 
-namespace sim {
+namespace qr::sim {
 namespace {
 
 using Server = websocketpp::server<websocketpp::config::asio>;
@@ -271,4 +271,4 @@ void PushServer::Stop() {
   impl_->thread.join();
 }
 
-}  // namespace sim
+}  // namespace qr::sim

@@ -14,7 +14,7 @@
 
 #include "tools/platform-sim/push_scenario.h"
 
-namespace sim {
+namespace qr::sim {
 
 struct PushServerOptions {
   uint16_t port = 18081;  // 0 picks a free port
@@ -42,4 +42,4 @@ class PushServer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace sim
+}  // namespace qr::sim

@@ -4,7 +4,7 @@
 
 #include "common/net/md5.h"
 
-namespace sim {
+namespace qr::sim {
 namespace {
 
 const std::string* FindParam(const std::vector<net::ApiParam>& query, const char* key) {
@@ -54,4 +54,4 @@ const char* VerdictText(SignatureVerdict verdict) {
   return "?";
 }
 
-}  // namespace sim
+}  // namespace qr::sim

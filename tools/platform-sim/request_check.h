@@ -8,7 +8,7 @@
 
 #include "common/net/api_token.h"
 
-namespace sim {
+namespace qr::sim {
 
 enum class SignatureVerdict { kOk, kMissing, kStaleTime, kBadToken, kBadOpenId };
 
@@ -22,4 +22,4 @@ SignatureVerdict CheckSignature(const std::string& path, const std::vector<net::
 
 const char* VerdictText(SignatureVerdict verdict);
 
-}  // namespace sim
+}  // namespace qr::sim

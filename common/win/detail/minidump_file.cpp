@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace win::minidump {
+namespace qr::win::minidump {
 namespace {
 
 constexpr size_t kMaxNameUnits = 1024;
@@ -146,4 +146,4 @@ uint32_t AppendString(DumpFile& file, const char* utf8, char* scratch, size_t sc
   return file.Append(scratch, 4 + count * 2 + 2).rva;
 }
 
-}  // namespace win::minidump
+}  // namespace qr::win::minidump

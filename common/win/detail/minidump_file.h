@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace win::minidump {
+namespace qr::win::minidump {
 
 // Little-endian fields written into a byte buffer at fixed offsets (the buffer is
 // zeroed first).
@@ -83,4 +83,4 @@ class MapsScanner {
 // Appends the text of /proc/self/maps, showing it to `scanner` on the way.
 Location AppendMaps(DumpFile& file, MapsScanner& scanner, char* scratch, size_t scratch_size);
 
-}  // namespace win::minidump
+}  // namespace qr::win::minidump

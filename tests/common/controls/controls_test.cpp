@@ -17,6 +17,8 @@
 #include "common/dui/scroll_bar.h"
 #include "tests/common/dui/dui_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 using duitest::Render;

@@ -13,6 +13,8 @@
 #include "common/dui/list_view.h"
 #include "tests/common/dui/dui_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 QString Font1(int size, const char* face, bool bold, const char* color, const QString& text) {

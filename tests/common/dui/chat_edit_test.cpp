@@ -6,6 +6,8 @@
 #include "common/dui/font.h"
 #include "tests/common/dui/dui_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 using dui::ChatCharFormat;

@@ -16,6 +16,8 @@
 #include "common/dui/tab_ctrl.h"
 #include "tests/common/dui/dui_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 class EventLog : public dui::SHostWnd {

@@ -3,6 +3,8 @@
 #include "tests/common/dui/dui_fixture.h"
 #include "tests/common/win/peer_process.h"
 
+using namespace qr;
+
 namespace {
 
 class SettingsListener : public dui::SHostWnd {

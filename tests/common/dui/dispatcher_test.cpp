@@ -5,6 +5,8 @@
 #include "common/win/message_loop.h"
 #include "tests/common/dui/dui_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -13,6 +13,8 @@
 #include "common/dui/res_qt.h"
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace duitest {
 
 inline constexpr const char* kHostClass = "DuiTestHost";

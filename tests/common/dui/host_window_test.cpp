@@ -14,6 +14,8 @@
 #include "common/dui/message_filter.h"
 #include "tests/common/dui/dui_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 using duitest::PumpUntil;

@@ -8,6 +8,8 @@
 #include "common/dui/static_text.h"
 #include "tests/common/dui/dui_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 using dui::ComputeRect;

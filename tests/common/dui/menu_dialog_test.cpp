@@ -13,6 +13,8 @@
 #include "common/dui/tray_icon.h"
 #include "tests/common/dui/dui_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 using duitest::PumpUntil;

@@ -7,6 +7,8 @@
 #include "common/dui/skin_imglist.h"
 #include "tests/common/dui/dui_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 // Writes a zip archive of (path, content) pairs.

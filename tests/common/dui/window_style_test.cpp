@@ -5,6 +5,8 @@
 
 #include "tests/common/dui/dui_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 class ClickCounter : public dui::SHostWnd {

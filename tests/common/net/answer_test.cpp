@@ -7,6 +7,8 @@
 #include "common/net/api_answer.h"
 #include "common/net/room_info.h"
 
+using namespace qr;
+
 namespace {
 
 Json::Value Parse(const std::string& text) {

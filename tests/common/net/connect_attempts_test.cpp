@@ -16,6 +16,8 @@
 #include "common/win/text.h"
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 std::atomic<int> g_watched_port{0};

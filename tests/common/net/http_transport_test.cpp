@@ -17,6 +17,8 @@
 #include "support/test_env.h"
 #include "tools/platform-sim/sim_harness.h"
 
+using namespace qr;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -10,6 +10,8 @@
 #include "support/test_json.h"
 #include "tools/platform-sim/sim_harness.h"
 
+using namespace qr;
+
 namespace {
 
 constexpr char kSalt[] = "ApiTestSalt-0001";

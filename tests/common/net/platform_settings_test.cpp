@@ -5,6 +5,8 @@
 #include "common/win/folders.h"
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 const char* const kEnvNames[] = {"QRBA_API_HOST", "QRBA_WEB_HOST", "QRBA_SIGNING_SALT",

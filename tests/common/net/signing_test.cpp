@@ -9,6 +9,8 @@
 #include "common/net/percent_encoding.h"
 #include "common/net/user_agent.h"
 
+using namespace qr;
+
 namespace {
 
 using net::ApiParam;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace qr;
+
 namespace {
 
 using Args = std::vector<std::string>;

@@ -9,6 +9,8 @@
 #include "common/win/fixed_text.h"
 #include "common/win/system_names.h"
 
+using namespace qr;
+
 namespace {
 
 TEST(FixedText, FormatsLikePrintf) {

@@ -4,6 +4,8 @@
 
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 TEST(Folders, RoamingFolderIsCreatedUnderAFreshHome) {

@@ -10,6 +10,8 @@
 
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 using std::chrono::milliseconds;

@@ -7,6 +7,8 @@
 #include "support/test_env.h"
 #include "tests/common/win/peer_process.h"
 
+using namespace qr;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -14,6 +14,8 @@
 #include "common/win/shared_block.h"
 #include "tests/common/win/peer_modes.h"
 
+using namespace qr;
+
 namespace peer {
 
 int RunObjects(const std::vector<std::string>&) {

@@ -15,6 +15,8 @@
 #include "common/win/module.h"
 #include "tests/common/win/peer_modes.h"
 
+using namespace qr;
+
 namespace peer {
 
 int RunEchoArgs(int argc, char** argv) {

@@ -10,6 +10,8 @@
 #include "common/win/window_ipc_socket.h"
 #include "tests/common/win/peer_modes.h"
 
+using namespace qr;
+
 namespace peer {
 
 using namespace win::detail;

@@ -14,6 +14,8 @@
 #include "common/win/window_messages.h"
 #include "tests/common/win/peer_modes.h"
 
+using namespace qr;
+
 namespace peer {
 namespace {
 

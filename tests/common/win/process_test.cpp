@@ -9,6 +9,8 @@
 
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 mode_t ModeOf(const std::string& path) {

@@ -10,6 +10,8 @@
 #include "support/test_env.h"
 #include "tests/common/win/peer_process.h"
 
+using namespace qr;
+
 namespace {
 
 using qrtest::PeerProcess;

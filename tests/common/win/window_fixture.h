@@ -10,6 +10,8 @@
 #include "common/win/message_loop.h"
 #include "common/win/window_messages.h"
 
+using namespace qr;
+
 namespace qrtest {
 
 // Forwards to a MessageLoop and counts the tasks posted, so a test can tell that a

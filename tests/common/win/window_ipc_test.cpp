@@ -16,6 +16,8 @@
 #include "tests/common/win/peer_process.h"
 #include "tests/common/win/window_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 using qrtest::PeerProcess;

@@ -11,6 +11,8 @@
 #include "support/test_env.h"
 #include "tests/common/win/window_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 using qrtest::RecordingWindow;

@@ -8,6 +8,8 @@
 #include "support/test_env.h"
 #include "tests/common/win/window_fixture.h"
 
+using namespace qr;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -18,6 +18,8 @@
 #include "tests/qrtvassit/chat/core_window.h"
 #include "tools/platform-sim/sim_process.h"
 
+using namespace qr;
+
 namespace {
 
 using namespace std::chrono_literals;

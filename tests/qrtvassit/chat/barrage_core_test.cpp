@@ -20,6 +20,8 @@
 #include "tools/platform-sim/sim_harness.h"
 #include "tools/platform-sim/sim_process.h"
 
+using namespace qr;
+
 namespace {
 
 using namespace std::chrono_literals;

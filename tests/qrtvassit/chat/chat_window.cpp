@@ -9,6 +9,8 @@
 #include "qrtvassit/chat/system_notice.h"
 #include "qrtvassit/push/barrage_messages.h"
 
+using namespace qr;
+
 namespace chattest {
 
 void RecordingView::AppendChatLine(const chat::Markup& line) {

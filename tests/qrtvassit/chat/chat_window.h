@@ -20,6 +20,8 @@
 #include "qrtvassit/chat/markup.h"
 #include "qrtvassit/chat/message_dispatcher.h"
 
+using namespace qr;
+
 namespace chattest {
 
 inline constexpr int32_t kOwnUid = 42;

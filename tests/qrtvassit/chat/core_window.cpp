@@ -1,5 +1,7 @@
 #include "tests/qrtvassit/chat/core_window.h"
 
+using namespace qr;
+
 namespace chattest {
 
 CoreWindow::CoreWindow(chat::BarrageCore::Options options, std::unique_ptr<RecordingView> view)

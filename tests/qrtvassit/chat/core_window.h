@@ -11,6 +11,8 @@
 #include "qrtvassit/chat/barrage_core.h"
 #include "tests/qrtvassit/chat/chat_window.h"
 
+using namespace qr;
+
 namespace chattest {
 
 class CoreWindow {

@@ -14,6 +14,8 @@
 #include "qrtvassit/chat/markup_text.h"
 #include "tests/qrtvassit/chat/chat_window.h"
 
+using namespace qr;
+
 namespace {
 
 using chattest::ChatWindow;

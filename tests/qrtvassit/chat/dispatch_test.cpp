@@ -10,6 +10,8 @@
 #include "qrtvassit/push/barrage_messages.h"
 #include "tests/qrtvassit/chat/chat_window.h"
 
+using namespace qr;
+
 namespace {
 
 using chattest::ChatWindow;

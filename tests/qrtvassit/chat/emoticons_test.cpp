@@ -6,6 +6,8 @@
 #include <regex>
 #include <vector>
 
+using namespace qr;
+
 namespace {
 
 TEST(Emoticons, ConvertsCodesZeroTo103Only) {

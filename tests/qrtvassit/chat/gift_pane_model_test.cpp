@@ -4,6 +4,8 @@
 
 #include "qrtvassit/chat/markup_text.h"
 
+using namespace qr;
+
 namespace {
 
 using chat::GiftItemKey;

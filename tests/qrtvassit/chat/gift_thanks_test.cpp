@@ -16,6 +16,8 @@
 #include "support/test_env.h"
 #include "tests/qrtvassit/chat/chat_window.h"
 
+using namespace qr;
+
 namespace {
 
 using std::chrono::milliseconds;

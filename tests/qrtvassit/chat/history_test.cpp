@@ -12,6 +12,8 @@
 #include "support/test_env.h"
 #include "tests/qrtvassit/chat/chat_window.h"
 
+using namespace qr;
+
 namespace {
 
 chat::Markup Line(int i) { return chat::Font1(12, u"#fdfdfd", u"line " + win::Utf8ToUtf16(std::to_string(i))); }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace qr;
+
 namespace {
 
 TEST(LineQueue, ColourTextsBecomeOpaqueArgb) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace qr;
+
 namespace {
 
 using chat::LineKind;

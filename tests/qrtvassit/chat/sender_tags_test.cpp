@@ -7,6 +7,8 @@
 
 #include "qrtvassit/chat/message_codes.h"
 
+using namespace qr;
+
 namespace {
 
 Json::Value Parse(const std::string& text) {

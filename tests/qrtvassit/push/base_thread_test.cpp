@@ -9,6 +9,8 @@
 
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 // Records what the thread does; a pass can be held open with a gate.

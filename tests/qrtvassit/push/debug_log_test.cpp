@@ -5,6 +5,8 @@
 
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 TEST(DebugLog, WritesOneLinePerEventUnderTheDataFolderAndNeverTheSalt) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace qr;
+
 namespace {
 
 using qrba::PushPacket;

@@ -18,6 +18,8 @@
 #include "tools/platform-sim/sim_process.h"
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 using namespace std::chrono_literals;

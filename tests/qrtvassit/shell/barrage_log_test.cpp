@@ -7,6 +7,8 @@
 #include "common/win/folders.h"
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 std::tm At(int year, int month, int day, int h = 0, int m = 0, int s = 0) {

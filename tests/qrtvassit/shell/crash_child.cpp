@@ -10,6 +10,8 @@
 
 #include "qrtvassit/shell/crash_filter.h"
 
+using namespace qr;
+
 extern "C" void FaultWithoutSymbols(volatile int* target);  // in the stripped library
 
 namespace {

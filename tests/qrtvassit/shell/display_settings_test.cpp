@@ -4,6 +4,8 @@
 
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 // A settings file prepared by start-up, with `lines` added to its section.

@@ -7,6 +7,8 @@
 #include "common/win/text.h"
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 TEST(LogFile, WritesCountsAndDropsOverLongWideText) {

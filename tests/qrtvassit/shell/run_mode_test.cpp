@@ -6,6 +6,8 @@
 
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 TEST(RunMode, CommandLineDecidesModeAndRoom) {

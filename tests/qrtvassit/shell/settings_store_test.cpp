@@ -6,6 +6,8 @@
 #include "common/win/profile.h"
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 using qrba::kSettingsSection;

@@ -15,6 +15,8 @@
 #include "tests/qrtvassit/windows/assistant_harness.h"
 #include "tools/platform-sim/sim_process.h"
 
+using namespace qr;
+
 namespace {
 
 using namespace std::chrono_literals;

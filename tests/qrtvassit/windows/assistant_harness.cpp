@@ -15,6 +15,8 @@
 #include "common/win/profile.h"
 #include "qrtvassit/shell/settings_store.h"
 
+using namespace qr;
+
 extern char** environ;
 
 namespace qrtest {

@@ -17,6 +17,8 @@
 #include "common/win/window_messages.h"
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace qrtest {
 
 class AssistantProcess {

@@ -8,6 +8,8 @@
 #include "qrtvassit/windows/opacity.h"
 #include "support/test_env.h"
 
+using namespace qr;
+
 namespace {
 
 TEST(DisplaySettingsTest, OpacityIsReadAsAPercentAndGivesTheStartAndChangeAlphas) {

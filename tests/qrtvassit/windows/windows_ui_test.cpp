@@ -20,6 +20,8 @@
 #include "support/test_env.h"
 #include "tools/platform-sim/sim_process.h"
 
+using namespace qr;
+
 namespace {
 
 void Settle() {

@@ -13,6 +13,8 @@
 #include "support/test_env.h"
 #include "tools/platform-sim/sim_harness.h"
 
+using namespace qr;
+
 namespace {
 
 using qrtest::PlatformSim;

@@ -14,6 +14,8 @@
 #include "support/test_env.h"
 #include "support/test_json.h"
 
+using namespace qr;
+
 namespace qrtest {
 namespace {
 
