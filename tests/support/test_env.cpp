@@ -53,6 +53,21 @@ ScopedHome::ScopedHome()
       xdg_runtime_("XDG_RUNTIME_DIR", MakeSub(dir_, "run").c_str()),
       xdg_config_("XDG_CONFIG_HOME", nullptr) {}
 
+namespace {
+
+std::string MakeFileNamed(const TempDir& dir, const std::string& name) {
+  const std::string path = dir / name;
+  WriteFileText(path, "x");
+  return path;
+}
+
+}  // namespace
+
+ScopedNoDataFolder::ScopedNoDataFolder()
+    : home_("HOME", nullptr),
+      xdg_data_("XDG_DATA_HOME", nullptr),
+      tmp_("TMPDIR", MakeFileNamed(dir_, "tmp-is-a-file").c_str()) {}
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (true) {

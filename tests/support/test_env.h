@@ -52,6 +52,19 @@ class ScopedHome {
   ScopedEnv xdg_config_;
 };
 
+// No usable data folder at all: no HOME, no XDG_DATA_HOME, and a TMPDIR that is a file,
+// so neither the roaming folder nor its temp fallback can be made.
+class ScopedNoDataFolder {
+ public:
+  ScopedNoDataFolder();
+
+ private:
+  TempDir dir_;
+  ScopedEnv home_;
+  ScopedEnv xdg_data_;
+  ScopedEnv tmp_;
+};
+
 // Polls `condition` every few milliseconds until it holds or `limit` passes.
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -130,11 +130,7 @@ TEST(GiftLedger, DefaultPathLiesInTheDataFolder) {
 // No home and a temp folder that is a file: no path is formed at the root, and the ledger
 // stays closed instead of opening "/QuorinTool/BarrageThink.data" or a temporary database.
 TEST(GiftLedger, NoUsableDataFolderMeansNoLedger) {
-  qrtest::TempDir dir;
-  const std::string not_a_folder = dir / "tmp-is-a-file";
-  qrtest::WriteFileText(not_a_folder, "x");
-  qrtest::ScopedEnv home("HOME", nullptr), xdg("XDG_DATA_HOME", nullptr),
-      tmp("TMPDIR", not_a_folder.c_str());
+  qrtest::ScopedNoDataFolder no_data_folder;
   EXPECT_EQ(chat::GiftLedgerPath(), "");
   chat::GiftLedger ledger;
   EXPECT_FALSE(ledger.Open(chat::GiftLedgerPath()));

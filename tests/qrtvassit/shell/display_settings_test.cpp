@@ -85,11 +85,7 @@ TEST_F(DisplaySettings, DefaultsAreWrittenOnlyWhereAKeyIsMissing) {
 }
 
 TEST(DisplaySettingsWithoutFile, ReadAsTheDefaults) {
-  qrtest::TempDir dir;
-  const std::string not_a_folder = dir / "tmp-is-a-file";
-  qrtest::WriteFileText(not_a_folder, "x");
-  qrtest::ScopedEnv home("HOME", nullptr), xdg("XDG_DATA_HOME", nullptr),
-      tmp("TMPDIR", not_a_folder.c_str());
+  qrtest::ScopedNoDataFolder no_data_folder;
   qrba::InitSettingsFile("", qrba::kSettingsFileName);
   ASSERT_EQ(qrba::SettingsFile(), "");
   qrba::WriteBarrageWindowDefaults();

@@ -52,11 +52,7 @@ TEST(SettingsStore, EmptyFolderNeverBecomesTheRoot) {
 // settings file: reads give the caller's default, writes do nothing, and no path is formed
 // at the file-system root.
 TEST(SettingsStore, NoUsableFolderMeansNoSettingsFile) {
-  qrtest::TempDir dir;
-  const std::string not_a_folder = dir / "tmp-is-a-file";
-  qrtest::WriteFileText(not_a_folder, "x");
-  qrtest::ScopedEnv home("HOME", nullptr), xdg("XDG_DATA_HOME", nullptr),
-      tmp("TMPDIR", not_a_folder.c_str());
+  qrtest::ScopedNoDataFolder no_data_folder;
   ASSERT_EQ(win::RoamingAppDataFolder(), "");
   for (const bool standalone : {true, false}) {
     EXPECT_EQ(qrba::ResolveDataFolder(standalone), "");
