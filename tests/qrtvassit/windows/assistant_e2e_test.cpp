@@ -104,12 +104,22 @@ class AssistantTest : public ::testing::Test {
     return host;
   }
 
+  // A click once the window is mapped, then a bounded wait until the click has given it
+  // the keyboard, so typed keys never go out before it can take them (a loaded machine).
+  static void ClickIntoAndFocus(const std::string& title, QPoint at) {
+    const unsigned long xwindow = qrtest::XWindowByTitle(title);
+    ASSERT_NE(xwindow, 0u);
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return qrtest::XWindowViewable(xwindow); }));
+    ClickAt(at);
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return qrtest::XWindowHasFocus(xwindow); }));
+  }
+
   // The login window of a standalone run, then room 666666 (cid 123 in the simulator).
   win::HWND LogIn() {
     const win::HWND login = qrtest::WaitForAssistantWindow("loginWindow");
     EXPECT_NE(login, 0u);
     const QRect rect = qrtest::WindowRect(login);
-    ClickAt(rect.topLeft() + QPoint(218, 200));
+    ClickIntoAndFocus("loginWindow", rect.topLeft() + QPoint(218, 200));
     qrtest::TypeText("666666");
     qrtest::PressKey("Return");
     return qrtest::WaitForAssistantWindow("barrageWindow");
@@ -119,8 +129,13 @@ class AssistantTest : public ::testing::Test {
   // items are 30 pixels high, a separator 7).
   void ChooseMenuItem(const QRect& barrage, int index, int separators_above = 0) {
     const QPoint at = barrage.topLeft() + QPoint(200, 20);
+    // The menu opens in another process: wait (bounded) until the place where it opens
+    // looks different, instead of a fixed pause a loaded machine can outlast.
+    const QRect menu_area(at + QPoint(4, 4), QSize(80, 60));
+    const QImage before = qrtest::Screenshot(menu_area, "choose_menu_before");
     ClickAt(at, 3);
-    PumpFor(400ms);  // the menu opens on the X server of another process
+    EXPECT_TRUE(PumpUntil([&] { return qrtest::Screenshot(menu_area, "choose_menu_after") != before; }, 5s));
+    PumpFor(100ms);
     ClickAt(at + QPoint(40, 1 + 30 * index + 7 * separators_above + 15));
   }
 
@@ -186,7 +201,7 @@ TEST_F(AssistantTest, LoginTakesSixDigitsShowsTheFadingNoticeAndOpensTheBarrageW
   const auto lookups = [&] { return JournalRequests(sim_->journal_path(), "/channels/getCidbyRoomNumber"); };
   const auto last_room = [&] { return PairValue(lookups().back()["query"], "room_number"); };
 
-  ClickAt(rect.topLeft() + QPoint(218, 200));
+  ClickIntoAndFocus("loginWindow", rect.topLeft() + QPoint(218, 200));
   qrtest::TypeText("ab12cd3456789");
   qrtest::PressKey("Return");
   ASSERT_TRUE(qrtest::WaitUntil([&] { return lookups().size() == 1; }));
@@ -332,9 +347,12 @@ TEST_F(AssistantTest, ReturnInTheSendBoxSendsTheTextAndEmptiesTheBox) {
   AssistantProcess app({"123"});
   const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
   ASSERT_NE(barrage, 0u);
+  // Initialisation done (the push worker joined) and the window mapped before the click;
+  // the keys go out once the click has given it the keyboard.
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) == 1; }));
   const QRect rect = qrtest::WindowRect(barrage);
   const auto sent = [&] { return JournalRequests(sim_->journal_path(), "/chatnew/msg"); };
-  ClickAt(rect.topLeft() + QPoint(130, 762 - 28));  // the send box
+  ClickIntoAndFocus("barrageWindow", rect.topLeft() + QPoint(130, 762 - 28));  // the send box
   qrtest::TypeText("hello stream");
   Screenshot(rect, "send_box_typed");
   qrtest::PressKey("Return");

@@ -85,7 +85,10 @@ win::HWND WaitForAssistantWindow(const std::string& title, std::chrono::millisec
   WaitUntil(
       [&] {
         hwnd = win::FindWindow(std::string("RERozivud"), title);
-        return hwnd != 0 && win::IsWindowVisible(hwnd);
+        if (hwnd == 0 || !win::IsWindowVisible(hwnd)) return false;
+        // Shown by the program and mapped by the X server, so a click can reach it.
+        const unsigned long xwindow = XWindowByTitle(title);
+        return xwindow != 0 && XWindowViewable(xwindow);
       },
       limit);
   return hwnd;

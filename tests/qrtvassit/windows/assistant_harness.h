@@ -58,6 +58,10 @@ unsigned long XWindowByTitle(const std::string& title);
 int XWindowAlpha(unsigned long xwindow);
 // False while the window's input shape is empty (clicks fall through it).
 bool XWindowTakesInput(unsigned long xwindow);
+// Mapped and viewable on the X server (clicks can reach it).
+bool XWindowViewable(unsigned long xwindow);
+// The X server's keyboard focus is on this window.
+bool XWindowHasFocus(unsigned long xwindow);
 // The window manager's close request (WM_DELETE_WINDOW).
 void RequestClose(unsigned long xwindow);
 // What the X server shows in `rect`, also saved as screenshots/<name>.png.

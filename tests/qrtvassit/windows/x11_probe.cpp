@@ -35,6 +35,26 @@ bool XWindowTakesInput(unsigned long xwindow) {
   return count > 0;
 }
 
+bool XWindowViewable(unsigned long xwindow) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XWindowAttributes attributes{};
+  const bool viewable = XGetWindowAttributes(display, xwindow, &attributes) != 0 &&
+                        attributes.map_state == IsViewable;
+  XCloseDisplay(display);
+  return viewable;
+}
+
+bool XWindowHasFocus(unsigned long xwindow) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  XCloseDisplay(display);
+  return focus == xwindow;
+}
+
 void RequestClose(unsigned long xwindow) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return;
