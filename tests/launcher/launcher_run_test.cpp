@@ -179,9 +179,11 @@ TEST(FileDigestTest, OnlyTheExactConfiguredDigestMatches) {
   };
   std::string upper = digest;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string not_hex = digest;
+  not_hex[0] = 'z';
   for (const Case& c : {Case{digest, true}, Case{upper, true}, Case{"", false},
                         Case{digest.substr(0, 63), false}, Case{digest + "0", false},
-                        Case{"z" + digest.substr(1), false},
+                        Case{not_hex, false},
                         Case{"ca7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", false}}) {
     EXPECT_EQ(launcher::FileMatchesSha256(file, c.expected), c.matches) << "'" << c.expected << "'";
   }

@@ -61,7 +61,8 @@ TEST_F(ProcessTest, WithoutACommandLineTheProgramRunsAloneAndIsReapedWhenLetGo) 
 }
 
 TEST_F(ProcessTest, AMissingProgramDoesNotStart) {
-  EXPECT_FALSE(win::Process::Start(home_ / "missing.exe", "\"" + home_ / "missing.exe" + "\" x"));
+  const std::string missing = home_ / "missing.exe";
+  EXPECT_FALSE(win::Process::Start(missing, "\"" + missing + "\" x"));
   EXPECT_FALSE(win::Process::Start("", "x"));
 }
 

@@ -14,6 +14,13 @@ using namespace qr;
 
 namespace {
 
+// "p<child>_<i>", built by appending (g++ 12 warns falsely on "p" + std::to_string(...)).
+std::string ChildKey(int child, int i) {
+  std::string key = "p";
+  key.append(std::to_string(child)).append("_").append(std::to_string(i));
+  return key;
+}
+
 using qrtest::ReadFileText;
 using qrtest::WriteFileText;
 
@@ -108,7 +115,7 @@ TEST(ProfileIntegration, ConcurrentWritersLoseNothing) {
     if (children[c] == 0) {
       bool ok = true;
       for (int i = 0; i < 200; ++i) {
-        ok &= win::WriteProfileInt(f, "QrbaCfg", "p" + std::to_string(c) + "_" + std::to_string(i), i);
+        ok &= win::WriteProfileInt(f, "QrbaCfg", ChildKey(c, i), i);
       }
       _exit(ok ? 0 : 1);
     }
@@ -120,7 +127,7 @@ TEST(ProfileIntegration, ConcurrentWritersLoseNothing) {
   }
   for (int c = 0; c < 2; ++c) {
     for (int i = 0; i < 200; ++i) {
-      const std::string key = "p" + std::to_string(c) + "_" + std::to_string(i);
+      const std::string key = ChildKey(c, i);
       EXPECT_EQ(win::ReadProfileInt(f, "QrbaCfg", key, 999999u), static_cast<uint32_t>(i)) << key;
     }
   }
