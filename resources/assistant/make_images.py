@@ -2,53 +2,15 @@
 """Draws the assistant's images (PNG, RGBA) with anti-aliased shapes; no dependencies.
 Run from this folder: ./make_images.py"""
 import math
-import struct
-import zlib
+import os
+import sys
 
-
-def png(path, w, h, pixel):
-    rows = bytearray()
-    for y in range(h):
-        rows.append(0)
-        for x in range(w):
-            rows.extend(bytes(pixel(x, y)))
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        f.write(chunk(b"IEND", b""))
-
-
-def hexrgb(s):
-    return tuple(int(s[i:i + 2], 16) for i in (1, 3, 5))
-
-
-def clamp01(v):
-    return max(0.0, min(1.0, v))
-
-
-def rounded_cover(x, y, w, h, r):
-    """Coverage (0..1) of pixel (x, y) by a w x h rounded rectangle at the origin."""
-    px, py = x + 0.5, y + 0.5
-    if px < 0 or py < 0 or px > w or py > h:
-        return 0.0
-    cx = min(max(px, r), w - r)
-    cy = min(max(py, r), h - r)
-    d = math.hypot(px - cx, py - cy)
-    return clamp01(r - d + 0.5) if r > 0 else 1.0
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from image_kit import clamp, hexrgb, png, rounded_cover, segment_dist  # noqa: E402
 
 
 def disc(x, y, cx, cy, r):
-    return clamp01(r - math.hypot(x + 0.5 - cx, y + 0.5 - cy) + 0.5)
-
-
-def segment_dist(px, py, ax, ay, bx, by):
-    vx, vy, wx, wy = bx - ax, by - ay, px - ax, py - ay
-    t = max(0.0, min(1.0, (wx * vx + wy * vy) / (vx * vx + vy * vy)))
-    return math.hypot(px - (ax + t * vx), py - (ay + t * vy))
+    return clamp(r - math.hypot(x + 0.5 - cx, y + 0.5 - cy) + 0.5)
 
 
 def mix(a, b, t):
@@ -87,7 +49,7 @@ def logo(size):
     s = size / 64.0
     def pixel(x, y):
         base = (0, 0, 0, 0)
-        t = clamp01((x + y) / (2.0 * size))
+        t = clamp((x + y) / (2.0 * size))
         body = rounded_cover(x, y, size, size, 14 * s)
         base = over(base, mix(ACCENT, ACCENT_2, t), body)
         bubble = rounded_cover(x - 12 * s, y - 15 * s, 40 * s, 28 * s, 9 * s)
@@ -113,13 +75,13 @@ def padlock(closed):
         # Shackle: a half ring above the body; open locks lift and swing its right leg.
         cx, cy, r = 11.0, 9.0, 3.8
         if closed:
-            ring = clamp01(1.1 - abs(math.hypot(px - cx, py - cy) - r)) if py <= cy else 0.0
-            legs = max(clamp01(1.1 - abs(px - (cx - r))), clamp01(1.1 - abs(px - (cx + r)))) \
+            ring = clamp(1.1 - abs(math.hypot(px - cx, py - cy) - r)) if py <= cy else 0.0
+            legs = max(clamp(1.1 - abs(px - (cx - r))), clamp(1.1 - abs(px - (cx + r)))) \
                 if cy <= py <= 10.5 else 0.0
         else:
             cy2 = cy - 2
-            ring = clamp01(1.1 - abs(math.hypot(px - cx, py - cy2) - r)) if py <= cy2 else 0.0
-            legs = clamp01(1.1 - abs(px - (cx - r))) if cy2 <= py <= 10.5 else 0.0
+            ring = clamp(1.1 - abs(math.hypot(px - cx, py - cy2) - r)) if py <= cy2 else 0.0
+            legs = clamp(1.1 - abs(px - (cx - r))) if cy2 <= py <= 10.5 else 0.0
         base = over(base, col, max(ring, legs))
         base = over(base, col, body)
         base = over(base, hexrgb("#1b1d22"), disc(x, y, 11, 14.2, 1.3) * body)
@@ -133,7 +95,7 @@ frames("image/btn_unlock.png", ["#9aa1ab", "#e6e8eb", "#7c838d"], 22, 22, padloc
 def close(x, y, c):
     px, py = x + 0.5, y + 0.5
     d = min(segment_dist(px, py, 8, 8, 16, 16), segment_dist(px, py, 16, 8, 8, 16))
-    cross = clamp01(1.6 - d)
+    cross = clamp(1.6 - d)
     base = (0, 0, 0, 0)
     if c != "none":
         base = over(base, hexrgb(c), rounded_cover(x, y, 24, 24, 12))
@@ -169,7 +131,7 @@ png("image/vscrollbar.png", 32, 64, vscroll)
 # Slider thumb: 4 frames, 16 x 16 discs with an accent ring.
 def thumb(x, y, c):
     base = over((0, 0, 0, 0), hexrgb(c), disc(x, y, 8, 8, 7))
-    ring = clamp01(1.2 - abs(math.hypot(x + 0.5 - 8, y + 0.5 - 8) - 6.2))
+    ring = clamp(1.2 - abs(math.hypot(x + 0.5 - 8, y + 0.5 - 8) - 6.2))
     return over(base, ACCENT, ring * disc(x, y, 8, 8, 7.5))
 frames("image/slider_thumb.png", ["#ffffff", "#ffe5e7", "#ffc2c7", "#9aa1ab"], 16, 16, thumb)
 
@@ -192,7 +154,7 @@ def tab_icon(x, y, c):
         return over((0, 0, 0, 0), col, max(body, tail))
     d1 = abs(math.hypot(px - 6, py - 8) - 4)
     d2 = abs(math.hypot(px - 10, py - 8) - 4)
-    return over((0, 0, 0, 0), col, clamp01(1.3 - min(d1, d2)))
+    return over((0, 0, 0, 0), col, clamp(1.3 - min(d1, d2)))
 frames("image/tab_icons.png", ["bubble", "rings"], 16, 16, tab_icon)
 
 
@@ -229,7 +191,7 @@ png("image/setting_bg.png", 480, 350, window_bg(480, 350, 44))
 def login_bg(x, y):
     band = 118
     if y < band:
-        t = clamp01(x / 436.0)
+        t = clamp(x / 436.0)
         c = mix(mix(hexrgb("#c93a47"), hexrgb("#d86a36"), t), BG_TOP, (y / band) ** 1.6)
     else:
         c = mix(BG_TOP, BG_BOTTOM, (y - band) / (336 - band))

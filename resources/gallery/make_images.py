@@ -2,28 +2,11 @@
 """Draws the gallery's skin images (PNG, RGBA) with anti-aliased shapes; no dependencies.
 Run from this folder: ./make_images.py"""
 import math
-import struct
-import zlib
+import os
+import sys
 
-
-def png(path, w, h, pixel):
-    rows = bytearray()
-    for y in range(h):
-        rows.append(0)
-        for x in range(w):
-            rows.extend(bytes(pixel(x, y)))
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
-        f.write(chunk(b"IEND", b""))
-
-
-def hexrgb(s):
-    return tuple(int(s[i:i + 2], 16) for i in (1, 3, 5))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from image_kit import hexrgb, png, segment_dist  # noqa: E402
 
 
 def rounded_cover(x, y, w, h, r):
@@ -33,12 +16,6 @@ def rounded_cover(x, y, w, h, r):
     cy = min(max(py, r), h - r)
     d = math.hypot(px - cx, py - cy)
     return max(0.0, min(1.0, r - d + 0.5)) if r > 0 else 1.0
-
-
-def segment_dist(px, py, ax, ay, bx, by):
-    vx, vy, wx, wy = bx - ax, by - ay, px - ax, py - ay
-    t = max(0.0, min(1.0, (wx * vx + wy * vy) / (vx * vx + vy * vy)))
-    return math.hypot(px - (ax + t * vx), py - (ay + t * vy))
 
 
 def frames(path, colors, fw, fh, draw, vertical=False):

@@ -2,29 +2,14 @@
 """Draws the launcher window's images (PNG, RGBA) and its icon (ICO) with anti-aliased
 shapes; no dependencies. Run from this folder: ./make_images.py"""
 import math
+import os
 import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from image_kit import clamp, hexrgb, png, rounded_cover, segment_dist  # noqa: E402
 
 W, H = 436, 336  # the window
-
-
-def encode_png(w, h, pixel):
-    rows = bytearray()
-    for y in range(h):
-        rows.append(0)
-        for x in range(w):
-            rows.extend(bytes(pixel(x, y)))
-
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
-
-
-def png(path, w, h, pixel):
-    with open(path, "wb") as f:
-        f.write(encode_png(w, h, pixel))
 
 
 def ico(path, sizes, pixel_for):
@@ -51,14 +36,6 @@ def ico(path, sizes, pixel_for):
         f.write(out)
 
 
-def hexrgb(s):
-    return tuple(int(s[i:i + 2], 16) for i in (1, 3, 5))
-
-
-def clamp(v):
-    return max(0.0, min(1.0, v))
-
-
 def mix(a, b, t):
     return tuple(a[i] * (1 - t) + b[i] * t for i in range(3))
 
@@ -66,23 +43,6 @@ def mix(a, b, t):
 def over(bottom, top, alpha):
     """Colour `top` at coverage `alpha` over an opaque `bottom`."""
     return mix(bottom, top, clamp(alpha))
-
-
-def rounded_cover(x, y, w, h, r):
-    """Coverage (0..1) of pixel (x, y) by a w x h rounded rectangle at the origin."""
-    px, py = x + 0.5, y + 0.5
-    if px < 0 or py < 0 or px > w or py > h:
-        return 0.0
-    cx = min(max(px, r), w - r)
-    cy = min(max(py, r), h - r)
-    d = math.hypot(px - cx, py - cy)
-    return clamp(r - d + 0.5) if r > 0 else 1.0
-
-
-def segment_dist(px, py, ax, ay, bx, by):
-    vx, vy, wx, wy = bx - ax, by - ay, px - ax, py - ay
-    t = clamp((wx * vx + wy * vy) / (vx * vx + vy * vy))
-    return math.hypot(px - (ax + t * vx), py - (ay + t * vy))
 
 
 def rgba(color, alpha):
