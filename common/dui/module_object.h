@@ -11,4 +11,17 @@ namespace qr::dui {
 using SCreateInstanceFn = bool (*)(void** object);
 inline constexpr char kCreateInstanceExport[] = "SCreateInstance";
 
+// The body of a module's SCreateInstance: a new `Object`, handed out as its `Interface`
+// pointer; no exception leaves the module.
+template <class Interface, class Object>
+bool CreateModuleObject(void** object) noexcept {
+  if (!object) return false;
+  try {
+    *object = static_cast<Interface*>(new Object());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace qr::dui

@@ -5,11 +5,5 @@
 using namespace qr;
 
 extern "C" __attribute__((visibility("default"))) bool SCreateInstance(void** object) {
-  if (!object) return false;
-  try {
-    *object = static_cast<dui::IRenderFactory*>(new dui::QtRenderFactory());
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return dui::CreateModuleObject<dui::IRenderFactory, dui::QtRenderFactory>(object);
 }

@@ -39,11 +39,5 @@ class ZipPackage final : public dui::IResPackageObject {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) bool SCreateInstance(void** object) {
-  if (!object) return false;
-  try {
-    *object = static_cast<dui::IResPackageObject*>(new ZipPackage());
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return dui::CreateModuleObject<dui::IResPackageObject, ZipPackage>(object);
 }

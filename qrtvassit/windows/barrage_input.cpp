@@ -168,11 +168,11 @@ dui::LRESULT CBarrage::HitTest(dui::LPARAM lparam) const {
 }
 
 void CBarrage::StartPushWorker() {
-  if (core_) core_->StartPushWorker();
+  core_->StartPushWorker();
 }
 
 void CBarrage::RestartPushWorker() {
-  if (core_) core_->RestartPushWorker();
+  core_->RestartPushWorker();
 }
 
 void CBarrage::ExitCommand() {
@@ -194,7 +194,7 @@ void CBarrage::CloseSequence() {
   if (closing_) return;
   closing_ = true;
   // The core stops its workers (push, dispatcher, gift thanks) with a bounded wait.
-  if (core_) core_->Shutdown();
+  core_->Shutdown();
   DestroyWindow();
   tray_.Delete();
   if (auto* app = dui::SApplication::Instance()) app->PostQuitMessage(0);

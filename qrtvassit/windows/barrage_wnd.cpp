@@ -13,6 +13,8 @@
 #include "common/dui/tab_ctrl.h"
 #include "common/win/profile.h"
 #include "common/win/tick.h"
+#include "qrtvassit/chat/gift_ledger.h"
+#include "qrtvassit/chat/markup.h"
 #include "qrtvassit/shell/run_mode.h"
 #include "qrtvassit/shell/display_settings.h"
 #include "qrtvassit/shell/settings_store.h"
@@ -28,8 +30,18 @@ const QString kWelcome = QStringLiteral(
     "欢迎使用Quorin弹幕助手v3.0.0.0\r\n鼠标左键拖动窗口，放置到边框可改变大小\r\n"
     "鼠标右键可固定窗口、重新连接弹幕</font1>");
 
-const QString kGiftPlaceholder = QStringLiteral(
-    "<font1 size=\"12\" font=\"微软雅黑\" bold=\"1\" color=\"#f1f1f1\">这里显示你收到的礼物</font1>");
+QString ToQString(const chat::Markup& markup) {
+  const std::u16string& text = markup.text();
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Embedded mode keeps the gift ledger in the broadcaster program's data folder.
+chat::BarrageCore::Options CoreOptions() {
+  chat::BarrageCore::Options options;
+  options.mode = IsStandaloneMode() ? chat::RunMode::kStandalone : chat::RunMode::kEmbedded;
+  if (!IsStandaloneMode()) options.ledger_path = chat::GiftLedgerPath();
+  return options;
+}
 
 const char* const kPkTextNames[6] = {"text_curscore", "text_anch1", "text_score1",
                                      "text_anch2",    "text_score2", "text_timerPK"};
@@ -43,13 +55,13 @@ CBarrage::CBarrage() : dui::SHostWnd(QStringLiteral("LAYOUT:XML_BARRAGE")) {
                                  msg::kCoStreamingFailed, msg::kCoStreamingSucceeded});
   WriteBarrageWindowDefaults();
   opacity_ = ReadBarrageDisplaySettings().opacity;
-  core_ = BarrageCoreLink::Create(*this, IsStandaloneMode());
+  core_ = std::make_unique<chat::BarrageCore>(static_cast<chat::BarrageView&>(*this), CoreOptions());
   if (auto* app = dui::SApplication::Instance()) app->AddMessageFilter(this);
 }
 
 CBarrage::~CBarrage() {
   if (auto* app = dui::SApplication::Instance()) app->RemoveMessageFilter(this);
-  if (core_) core_->Shutdown();
+  core_->Shutdown();
   tray_.Delete();
   if (IsWindowCreated()) DestroyWindow();
 }
@@ -67,11 +79,9 @@ bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARA
     return true;
   }
   if (msg == msg::kSettingsChanged) OnSettingsChanged();  // then the core's copies below
-  if (core_) {
-    if (std::optional<win::LRESULT> answer = core_->HandleMessage(msg, wparam, lparam)) {
-      result = *answer;
-      return true;
-    }
+  if (std::optional<win::LRESULT> answer = core_->HandleMessage(msg, wparam, lparam)) {
+    result = *answer;
+    return true;
   }
   switch (msg) {
     case msg::kSystemNotice:
@@ -150,7 +160,7 @@ void CBarrage::OnInitDialog() {
 
   ShowPKPane(false);
   edit_info_->ScrollToEnd();
-  if (core_) core_->Start(GetHwnd());
+  core_->Start(GetHwnd());
   SetToolWindow(true);
   PlaceBesideBroadcaster();
   ApplyOpacity(StartupAlpha(opacity_));
@@ -161,9 +171,8 @@ void CBarrage::OnInitDialog() {
 
   gift_adapter_ = std::make_shared<CGiftFix>();
   if (gift_fix_) gift_fix_->SetAdapter(gift_adapter_);
-  if (core_) core_->AttachGiftPane();  // the core adds the placeholder to model and view
-  else AddGiftItem(kGiftPlaceholder);
-  if (core_) core_->StartThanks();
+  core_->AttachGiftPane();  // the core adds the placeholder to model and view
+  core_->StartThanks();
   // The running-PK restore query arrives with the PK scoreboard.
 }
 
@@ -236,24 +245,24 @@ void CBarrage::KeepTopmost() {
   raise();
 }
 
-void CBarrage::ShowChatLine(const QString& markup) {
-  if (edit_info_) edit_info_->AppendFormatText(markup, true);
+void CBarrage::AppendChatLine(const chat::Markup& line) {
+  if (edit_info_) edit_info_->AppendFormatText(ToQString(line), true);
 }
 
-void CBarrage::ShowChatLines(const QStringList& markup) {
+void CBarrage::ReplaceChatLines(const std::vector<chat::Markup>& lines) {
   if (!edit_info_) return;
   edit_info_->SetWindowText(QString());
   bool first = true;
-  for (const QString& line : markup) {
-    edit_info_->AppendFormatText(line, !first);
+  for (const chat::Markup& line : lines) {
+    edit_info_->AppendFormatText(ToQString(line), !first);
     first = false;
   }
   edit_info_->ScrollToEnd();
 }
 
-void CBarrage::AddGiftItem(const QString& markup) {
+void CBarrage::AddGiftItem(const chat::Markup& item) {
   if (!gift_adapter_) return;
-  gift_adapter_->Add(markup);
+  gift_adapter_->Add(ToQString(item));
   if (gift_fix_) gift_fix_->ScrollToEnd();
 }
 

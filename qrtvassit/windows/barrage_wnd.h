@@ -10,11 +10,12 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "common/dui/host_wnd.h"
 #include "common/dui/message_filter.h"
 #include "common/dui/tray_icon.h"
-#include "qrtvassit/windows/barrage_core_link.h"
+#include "qrtvassit/chat/barrage_core.h"
 
 namespace qr::dui {
 class SChatEdit;
@@ -29,7 +30,7 @@ namespace qr::qrba {
 
 class CGiftFix;
 
-class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private BarrageViewSink {
+class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat::BarrageView {
  public:
   CBarrage();
   ~CBarrage() override;
@@ -51,10 +52,10 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private Barra
   void OnPaintOver(QPainter& painter) override;
 
  private:
-  // BarrageViewSink: lines and gift items from the core.
-  void ShowChatLine(const QString& markup) override;
-  void ShowChatLines(const QStringList& markup) override;
-  void AddGiftItem(const QString& markup) override;
+  // chat::BarrageView: lines and gift items from the core, on the window's thread.
+  void AppendChatLine(const chat::Markup& line) override;
+  void ReplaceChatLines(const std::vector<chat::Markup>& lines) override;
+  void AddGiftItem(const chat::Markup& item) override;
   void RemoveGiftItem(int index) override;
 
   void OnInitDialog();
@@ -81,7 +82,7 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private Barra
   void StartPushWorker();
   void RestartPushWorker();
 
-  std::unique_ptr<BarrageCoreLink> core_;
+  std::unique_ptr<chat::BarrageCore> core_;  // created by the constructor, never null
   std::shared_ptr<CGiftFix> gift_adapter_;
   dui::STrayIcon tray_;
   int opacity_ = 100;  // the copy of "TransBack" the alpha was last set from

@@ -26,12 +26,6 @@ using qrtest::JournalRequests;
 using qrtest::PairValue;
 using qrtest::Screenshot;
 
-#ifdef QR_WITH_BARRAGE_CORE
-constexpr bool kCoreBuilt = true;
-#else
-constexpr bool kCoreBuilt = false;
-#endif
-
 constexpr uint32_t kShowOrHide = 3030;
 
 // Qt events of this process (its own windows) while waiting.
@@ -144,7 +138,6 @@ class AssistantTest : public ::testing::Test {
 };
 
 TEST_F(AssistantTest, EmbeddedRoomShowsTheScenarioLinesInOrder) {
-  if (!kCoreBuilt) GTEST_SKIP() << "the chat core is not part of this build";
   qrtest::TempDir files;
   const auto speak = [](const char* name, const char* text) {
     return std::string(R"({"after_ms":150,"body":{"code":"100001","speak":{"user":{"name":")") + name +
@@ -236,9 +229,7 @@ TEST_F(AssistantTest, LoginTakesSixDigitsShowsTheFadingNoticeAndOpensTheBarrageW
   EXPECT_TRUE(app.Running());
   EXPECT_TRUE(win::IsWindowVisible(barrage));
   Screenshot(qrtest::WindowRect(barrage), "standalone_barrage");
-  if (kCoreBuilt) {
-    EXPECT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) >= 1; }));
-  }
+  EXPECT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) >= 1; }));
 }
 
 TEST_F(AssistantTest, ClosingTheLoginWindowEndsTheProgramAndNoBarrageWindowAppears) {
@@ -368,16 +359,12 @@ TEST_F(AssistantTest, TheBroadcasterHidesAndShowsTheWindowWith3030) {
   AssistantProcess app({"123"});
   const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
   ASSERT_NE(barrage, 0u);
-  if (kCoreBuilt) {
-    ASSERT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) == 1; }));
-  }
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) == 1; }));
   ASSERT_TRUE(win::PostMessage(barrage, kShowOrHide, 0, 0));
   EXPECT_TRUE(qrtest::WaitUntil([&] { return !win::IsWindowVisible(barrage); }));
   ASSERT_TRUE(win::PostMessage(barrage, kShowOrHide, 0, 1));
   EXPECT_TRUE(qrtest::WaitUntil([&] { return win::IsWindowVisible(barrage); }));
-  if (kCoreBuilt) {
-    EXPECT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) == 2; }));
-  }
+  EXPECT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) == 2; }));
 }
 
 TEST_F(AssistantTest, SettingsDialogWritesLiveAndOkRewritesSizeAndOpacityButNotTheColour) {

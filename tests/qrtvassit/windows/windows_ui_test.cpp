@@ -137,9 +137,6 @@ TEST_F(BarrageWindowTest, RedFrameAlongTheEdgesAndThePkPaneHidesAndShows) {
 
 // The push worker's system notice (1325): only wParam 2 shows a line.
 TEST_F(BarrageWindowTest, SystemNoticeShowsOnlyWithWParamTwo) {
-#ifndef QR_WITH_BARRAGE_CORE
-  GTEST_SKIP() << "the chat core is not part of this build";
-#endif
   ASSERT_NE(chat_, nullptr);
   const char* notice = "成功连接直播间";
   const int before = chat_->GetParagraphCount();
@@ -152,7 +149,6 @@ TEST_F(BarrageWindowTest, SystemNoticeShowsOnlyWithWParamTwo) {
   EXPECT_TRUE(chat_->GetParagraphText(before).contains(QString::fromUtf8(notice)));
 }
 
-#ifdef QR_WITH_BARRAGE_CORE
 // The window fed by the real core and platform-sim: a sender's gifts of one kind merge
 // into one gift-pane item with the running count, at the bottom.
 TEST(BarrageGiftPaneTest, GiftsFromOneSenderMergeIntoOneItemWithTheRunningCount) {
@@ -187,7 +183,6 @@ TEST(BarrageGiftPaneTest, GiftsFromOneSenderMergeIntoOneItemWithTheRunningCount)
   EXPECT_TRUE(items()[0].contains(u"这里显示你收到的礼物"));
   EXPECT_TRUE(items()[1].contains(u"丁"));
 }
-#endif
 
 // Digits go straight into the room box: the input method is off while it has the focus.
 TEST(LoginWindowTest, InputMethodIsOffWhileTheRoomBoxHasTheFocusAndTheLimitIsSix) {
