@@ -13,7 +13,8 @@
 #include "common/dui/tab_ctrl.h"
 #include "common/net/platform_api.h"
 #include "qrtvassit/shell/run_mode.h"
-#include "qrtvassit/windows/barrage_messages.h"
+#include "qrtvassit/push/barrage_messages.h"
+#include "qrtvassit/windows/barrage_commands.h"
 #include "qrtvassit/windows/barrage_wnd.h"
 #include "qrtvassit/windows/dm_setting_wnd.h"
 
@@ -76,7 +77,7 @@ void CBarrage::OnMenuCommand(int id) {
         CDMSetingWnd dialog;
         dialog.DoModal(this);
       } else {
-        PostToBroadcaster(msg::kBroadcasterShowSettings);
+        PostToBroadcaster(kBroadcasterShowSettings);
       }
       break;
     case menu::kExit:
@@ -186,7 +187,7 @@ void CBarrage::ExitCommand() {
                        QStringLiteral("提示"), dui::MB_YESNO) != dui::IDYES) {
     return;
   }
-  PostToBroadcaster(msg::kBroadcasterAssistantExits);
+  PostToBroadcaster(kBroadcasterAssistantExits);
   CloseSequence();
 }
 
