@@ -1,5 +1,6 @@
 // CBarrage: what the streamer does with the window: menus, the lock and click-through,
 // the send box, the mouse wheel, the hit test, exit and close.
+#include <QApplication>
 #include <QCursor>
 #include <thread>
 
@@ -55,9 +56,14 @@ bool CBarrage::OnEvent(dui::SEvent& event) {
   return dui::SHostWnd::OnEvent(event);
 }
 
-// Return in the loop sends the box's text, whichever control has the focus.
+// Return released in this window sends the box's text, whichever of its controls has
+// the focus. The filter sees the keys of every window of the program: a Return meant for
+// a dialog, a message box or a menu (this window is disabled while a modal one is up)
+// is theirs, and a held key's repeats send nothing more.
 bool CBarrage::PreTranslateMessage(const dui::Msg& msg) {
   if (msg.message != win::WM_KEYUP || msg.wparam != dui::VK_RETURN || !edit_send_) return false;
+  if (msg.hwnd != GetHwnd() || !IsWindowEnabled() || dui::IsAutoRepeat(msg)) return false;
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
   Send();
   return true;
 }

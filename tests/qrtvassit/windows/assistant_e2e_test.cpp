@@ -354,6 +354,44 @@ TEST_F(AssistantTest, ReturnInTheSendBoxSendsTheTextAndEmptiesTheBox) {
   EXPECT_EQ(sent().size(), 1u);
 }
 
+TEST_F(AssistantTest, ReturnInTheSettingsDialogIsTheDialogsAndLeavesTheDraftUnsent) {
+  StartSim();
+  AssistantProcess app({});
+  const win::HWND barrage = LogIn();
+  ASSERT_NE(barrage, 0u);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) == 1; }));
+  const QRect rect = qrtest::WindowRect(barrage);
+  const QPoint send_box = rect.topLeft() + QPoint(130, 762 - 28);
+  const auto sent = [&] { return JournalRequests(sim_->journal_path(), "/chatnew/msg"); };
+  ClickIntoAndFocus("barrageWindow", send_box);
+  qrtest::TypeText("draft");
+
+  ChooseMenuItem(rect, 2);  // "弹幕设置"
+  const win::HWND dialog = qrtest::WaitForAssistantWindow("settingWnd");
+  ASSERT_NE(dialog, 0u);
+  const QRect box = qrtest::WindowRect(dialog);
+  // The font-size list opens below its box; Down and Return choose "14" in it.
+  const QRect list_area(box.x() + 150, box.y() + 98, 96, 50);
+  const QImage closed = Screenshot(list_area, "font_size_list_closed");
+  ClickAt(box.topLeft() + QPoint(198, 80));
+  ASSERT_TRUE(PumpUntil([&] { return Screenshot(list_area, "font_size_list_open") != closed; }, 5s));
+  qrtest::PressKey("Down");
+  qrtest::PressKey("Return");
+  EXPECT_TRUE(PumpUntil([&] { return Screenshot(list_area, "font_size_list_closed_again") == closed; }, 5s));
+  PumpFor(1000ms);
+  EXPECT_TRUE(sent().empty()) << "the dialog's Return sent the draft";
+
+  ClickAt(box.topLeft() + QPoint(170, 306));  // 确定
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return !win::IsWindow(dialog); }));
+  EXPECT_EQ(qrtest::SettingValue(true, "FrontSize"), "14");  // the list took the Return
+
+  // The draft is still in the box: Return in the window sends it now.
+  ClickIntoAndFocus("barrageWindow", send_box);
+  qrtest::PressKey("Return");
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return sent().size() == 1; }));
+  EXPECT_EQ(PairValue(sent()[0]["form"], "data"), "draft");
+}
+
 TEST_F(AssistantTest, TheBroadcasterHidesAndShowsTheWindowWith3030) {
   StartSim();
   AssistantProcess app({"123"});
