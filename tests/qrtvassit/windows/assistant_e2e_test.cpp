@@ -392,6 +392,40 @@ TEST_F(AssistantTest, ReturnInTheSettingsDialogIsTheDialogsAndLeavesTheDraftUnse
   EXPECT_EQ(PairValue(sent()[0]["form"], "data"), "draft");
 }
 
+// X11 repeats a held key as release/press pairs: the repeats neither query nor send.
+TEST_F(AssistantTest, AHeldReturnQueriesOnceInTheLoginWindowAndSendsOnceFromTheSendBox) {
+  qrtest::TempDir files;
+  const std::string answers = files / "answers.json";
+  qrtest::WriteFileText(answers, R"({"/channels/getCidbyRoomNumber": [
+      {"when": {"room_number": "666666"}, "body": {"status": "1", "data": "123"}},
+      {"body": {"status": "0", "data": ""}}]})");
+  StartSim({"--answers", answers});
+  AssistantProcess app({});
+  const win::HWND login = qrtest::WaitForAssistantWindow("loginWindow");
+  ASSERT_NE(login, 0u);
+  const auto lookups = [&] { return JournalRequests(sim_->journal_path(), "/channels/getCidbyRoomNumber"); };
+  ClickIntoAndFocus("loginWindow", qrtest::WindowRect(login).topLeft() + QPoint(218, 200));
+  qrtest::TypeText("123456");  // no such room: the window stays
+  qrtest::HoldKey("Return", 1500ms);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return !lookups().empty(); }));
+  PumpFor(1000ms);
+  EXPECT_EQ(lookups().size(), 1u);
+
+  for (int i = 0; i < 6; ++i) qrtest::PressKey("BackSpace");
+  qrtest::TypeText("666666");
+  qrtest::PressKey("Return");
+  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+  ASSERT_NE(barrage, 0u);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) == 1; }));
+  const auto sent = [&] { return JournalRequests(sim_->journal_path(), "/chatnew/msg"); };
+  ClickIntoAndFocus("barrageWindow", qrtest::WindowRect(barrage).topLeft() + QPoint(130, 762 - 28));
+  qrtest::TypeText("once");
+  qrtest::HoldKey("Return", 1500ms);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return !sent().empty(); }));
+  PumpFor(1000ms);
+  EXPECT_EQ(sent().size(), 1u);
+}
+
 TEST_F(AssistantTest, TheBroadcasterHidesAndShowsTheWindowWith3030) {
   StartSim();
   AssistantProcess app({"123"});
