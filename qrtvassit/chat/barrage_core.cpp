@@ -63,6 +63,7 @@ struct BarrageCore::Parts {
   ChatViewSync view_sync;
   std::atomic<bool> started{false};
   std::atomic<bool> shut_down{false};
+  std::atomic<uint64_t> bodies_dropped_at_close{0};
 };
 
 BarrageCore::BarrageCore(BarrageView& view, Options options)
@@ -193,22 +194,30 @@ void BarrageCore::Shutdown(std::chrono::milliseconds bound) {
   const auto deadline = Clock::now() + bound;
   const auto started_at = Clock::now();
 
-  // First everything that wakes or stops a worker, then the bounded waits.
+  // The push worker stops first, so nothing new arrives; the dispatcher then finishes
+  // what it holds and the thanks worker gets its stop flag. One wait serves, for all
+  // three, the messages they send this thread meanwhile (a line to show, a gift item);
+  // the thanks worker is waited for at most its own short time.
   std::shared_ptr<qrba::Barrage_thread> push_worker;
   if (p.push) {
     if (on_window_thread) win::KillTimer(window, qrba::kTimerHeartbeat);
     push_worker = p.push->current();
     p.push->StopPushWorker();
   }
-  if (p.dispatcher) p.dispatcher->RequestStop();
-  const bool thanks_ended =
-      p.thanks.Stop(std::min(Remaining(deadline), GiftThanksWorker::kStopWait));
+  if (p.dispatcher) p.dispatcher->FinishQueued();
+  p.thanks.RequestStop();
+  const auto push_done = [&] { return !push_worker || !push_worker->IsRunning(); };
+  const auto dispatcher_done = [&] { return !p.dispatcher || p.dispatcher->Finished(); };
+  win::WaitServingSends([&] { return p.thanks.Finished() && dispatcher_done() && push_done(); },
+                        std::min(Remaining(deadline), GiftThanksWorker::kStopWait));
+  const bool thanks_ended = p.thanks.Stop(std::chrono::milliseconds(0));
+  win::WaitServingSends([&] { return dispatcher_done() && push_done(); }, Remaining(deadline));
   bool dispatcher_ended = true;
-  if (p.dispatcher) dispatcher_ended = p.dispatcher->Stop(Remaining(deadline));
-  bool push_ended = true;
-  if (push_worker) {
-    push_ended = win::WaitServingSends([&] { return !push_worker->IsRunning(); }, Remaining(deadline));
+  if (p.dispatcher) {
+    dispatcher_ended = p.dispatcher->Stop(std::chrono::milliseconds(0));
+    p.bodies_dropped_at_close = p.dispatcher->DroppedBodies();
   }
+  const bool push_ended = push_done();
   StoreExitTime(*p.context);
   qrba::DebugLog("core: shut down in " +
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -244,6 +253,7 @@ BarrageCore::Counters BarrageCore::counters() const {
   c.unparsable_bodies = p.context->unparsable_bodies.load();
   c.lines_dropped = p.shared->chat_queue.DroppedCount() + p.shared->gift_queue.DroppedCount();
   c.gate_waits = p.dispatcher ? p.dispatcher->gate().WaitsCount() : 0;
+  c.bodies_dropped_at_close = p.bodies_dropped_at_close.load();
   return c;
 }
 

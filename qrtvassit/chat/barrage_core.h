@@ -16,10 +16,12 @@
 // - Order: construct, Start, AttachGiftPane, StartThanks ... Shutdown, then the window
 //   unregisters. Shutdown: the heartbeat timer and the push client stop (a worker
 //   waiting at the back-pressure gate is woken and drops what it had not handed over),
-//   the dispatcher drops its queue, the thanks worker gets its stop flag; then the
-//   workers are waited for, all together at most `bound`, while the window thread keeps
-//   handling the messages they send. A worker still running after that keeps what it
-//   uses (shared) and ends by itself. Embedded mode stores the closing tick ("EXitTime").
+//   the dispatcher takes nothing new and dispatches what it holds, the thanks worker
+//   gets its stop flag (it takes no row after that); then the workers are waited for,
+//   all together at most `bound`, while the window thread keeps handling the messages
+//   they send. Bodies not dispatched by then are dropped and counted. A worker still
+//   running after that keeps what it uses (shared) and ends by itself. Embedded mode
+//   stores the closing tick ("EXitTime").
 //   Destroy the core only after the window has unregistered: until then a late
 //   worker's message still reaches HandleMessage.
 // The threads and hand-offs are mapped in qrtvassit/README.md.
@@ -77,6 +79,7 @@ class BarrageCore {
     uint64_t unparsable_bodies = 0;
     uint64_t lines_dropped = 0;  // by the caps of the two line queues
     uint64_t gate_waits = 0;     // hand-offs that found the back-pressure gate shut
+    uint64_t bodies_dropped_at_close = 0;  // received, but not dispatched within the close bound
   };
 
   // Construction (the window's construction steps): display copies from the settings;
