@@ -92,6 +92,8 @@ struct GiftThanksWorker::State {
     GiftLedgerRow row;
     {
       std::lock_guard<std::mutex> guard(ctx.dispatcher_lock);
+      // The wait for the lock can outlast the window's close: a stopped worker takes no row.
+      if (stop.load()) return kWhileOff;
       ctx.ledger.TakeFirstPending(row);
     }
     if (row.user_name.empty()) return kWhenEmpty;

@@ -267,4 +267,24 @@ TEST_F(BarrageCoreTest, ClosingDispatchesTheBodiesAlreadyReceived) {
   EXPECT_EQ(window.core().counters().bodies_dropped_at_close, 0u);
 }
 
+TEST_F(BarrageCoreTest, AThanksWorkerWaitingForTheDispatcherLockSendsNothingAfterShutdown) {
+  qrtest::SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+  const auto thanks_sent = [&] { return qrtest::JournalRequests(sim.journal_path(), "/chatnew/msg").size(); };
+  std::unique_lock<std::mutex> busy(window.core().context().dispatcher_lock);
+  // A gift flood keeps the dispatcher lock; a pending row; the worker (polling every
+  // 100 ms) comes to wait for the lock meanwhile.
+  ASSERT_TRUE(window.core().context().ledger.RecordGift("A", "花", 3));
+  std::this_thread::sleep_for(300ms);
+  auto shutdown = std::async(std::launch::async, [&] { window.Shutdown(3s); });
+  // The lock frees only once the close has waited longer than it waits for the thanks.
+  std::this_thread::sleep_for(400ms);
+  busy.unlock();
+  shutdown.get();
+  const size_t after_close = thanks_sent();
+  EXPECT_FALSE(qrtest::WaitUntil([&] { return thanks_sent() > after_close; }, 1500ms));
+  EXPECT_EQ(thanks_sent(), 0u);
+}
+
 }  // namespace
