@@ -4,7 +4,9 @@
 #include <atomic>
 
 #include "common/win/assertion.h"
+#include "common/net/platform_api.h"
 #include "qrtvassit/chat/chat_history.h"
+#include "qrtvassit/chat/chat_sender.h"
 #include "qrtvassit/chat/chat_view_updates.h"
 #include "qrtvassit/chat/gift_pane_model.h"
 #include "qrtvassit/chat/gift_thanks.h"
@@ -44,7 +46,8 @@ struct BarrageCore::Parts {
         options(std::move(o)),
         shared(std::make_shared<SharedParts>(options.mode, *options.room)),
         context(shared, &shared->context),
-        thanks(context) {}
+        thanks(context),
+        sender([context = context](const std::string& line) { net::SendChatMessage(line, context->room); }) {}
 
   bool OnWindowThread(const char* what) const {
     const win::HWND hwnd = window.load();
@@ -60,6 +63,7 @@ struct BarrageCore::Parts {
   std::unique_ptr<MessageDispatcher> dispatcher;
   std::unique_ptr<qrba::PushChannel> push;
   GiftThanksWorker thanks;
+  ChatSender sender;  // the streamer's own lines
   ChatViewSync view_sync;
   std::atomic<bool> started{false};
   std::atomic<bool> shut_down{false};
@@ -121,6 +125,12 @@ void BarrageCore::StartPushWorker() {
 }
 
 void BarrageCore::RestartPushWorker() { StartPushWorker(); }
+
+bool BarrageCore::SendChatLine(std::string utf8) {
+  Parts& p = *parts_;
+  if (!p.OnWindowThread("SendChatLine on the window thread") || p.shut_down) return false;
+  return p.sender.Enqueue(std::move(utf8));
+}
 
 std::optional<win::LRESULT> BarrageCore::HandleMessage(uint32_t msg, win::WPARAM wparam,
                                                        win::LPARAM lparam) {
@@ -205,13 +215,16 @@ void BarrageCore::Shutdown(std::chrono::milliseconds bound) {
     p.push->StopPushWorker();
   }
   if (p.dispatcher) p.dispatcher->FinishQueued();
+  p.sender.FinishQueued();
   p.thanks.RequestStop();
   const auto push_done = [&] { return !push_worker || !push_worker->IsRunning(); };
   const auto dispatcher_done = [&] { return !p.dispatcher || p.dispatcher->Finished(); };
   win::WaitServingSends([&] { return p.thanks.Finished() && dispatcher_done() && push_done(); },
                         std::min(Remaining(deadline), GiftThanksWorker::kStopWait));
   const bool thanks_ended = p.thanks.Stop(std::chrono::milliseconds(0));
-  win::WaitServingSends([&] { return dispatcher_done() && push_done(); }, Remaining(deadline));
+  win::WaitServingSends([&] { return dispatcher_done() && push_done() && p.sender.Finished(); },
+                        Remaining(deadline));
+  const bool sender_ended = p.sender.Stop(std::chrono::milliseconds(0));
   bool dispatcher_ended = true;
   if (p.dispatcher) {
     dispatcher_ended = p.dispatcher->Stop(std::chrono::milliseconds(0));
@@ -224,7 +237,8 @@ void BarrageCore::Shutdown(std::chrono::milliseconds bound) {
                                     Clock::now() - started_at).count()) +
                  " ms; push " + (push_ended ? "ended" : "left running") + ", dispatcher " +
                  (dispatcher_ended ? "ended" : "left running") + ", thanks " +
-                 (thanks_ended ? "ended" : "left running"));
+                 (thanks_ended ? "ended" : "left running") + ", chat sender " +
+                 (sender_ended ? "ended" : "left running"));
 }
 
 ChatContext& BarrageCore::context() { return *parts_->context; }
@@ -254,6 +268,7 @@ BarrageCore::Counters BarrageCore::counters() const {
   c.lines_dropped = p.shared->chat_queue.DroppedCount() + p.shared->gift_queue.DroppedCount();
   c.gate_waits = p.dispatcher ? p.dispatcher->gate().WaitsCount() : 0;
   c.bodies_dropped_at_close = p.bodies_dropped_at_close.load();
+  c.own_lines_dropped = p.sender.DroppedCount();
   return c;
 }
 

@@ -2,7 +2,6 @@
 // the send box, the mouse wheel, the hit test, exit and close.
 #include <QApplication>
 #include <QCursor>
-#include <thread>
 
 #include "common/dui/app.h"
 #include "common/dui/chat_edit.h"
@@ -12,7 +11,6 @@
 #include "common/dui/msgbox.h"
 #include "common/dui/host_dialog.h"
 #include "common/dui/tab_ctrl.h"
-#include "common/net/platform_api.h"
 #include "qrtvassit/shell/run_mode.h"
 #include "qrtvassit/push/barrage_messages.h"
 #include "qrtvassit/windows/barrage_commands.h"
@@ -143,8 +141,8 @@ void CBarrage::Send() {
   pending_chat_text_ = edit_send_->GetWindowText();
   edit_send_->SetWindowText(QString());
   if (pending_chat_text_.isEmpty()) return;
-  // The request blocks; nothing waits for its verdict.
-  std::thread([text = pending_chat_text_.toStdString()] { net::SendChatMessage(text); }).detach();
+  // The core's chat sender sends the lines one at a time, in order; nothing waits here.
+  core_->SendChatLine(pending_chat_text_.toStdString());
 }
 
 bool CBarrage::RouteWheel(dui::WPARAM wparam, dui::LPARAM lparam) {

@@ -12,6 +12,7 @@
 
 #include "common/win/profile.h"
 #include "common/win/text.h"
+#include "qrtvassit/chat/chat_sender.h"
 #include "qrtvassit/chat/markup_text.h"
 #include "qrtvassit/push/barrage_messages.h"
 #include "qrtvassit/push/barrage_thread.h"
@@ -285,6 +286,35 @@ TEST_F(BarrageCoreTest, AThanksWorkerWaitingForTheDispatcherLockSendsNothingAfte
   const size_t after_close = thanks_sent();
   EXPECT_FALSE(qrtest::WaitUntil([&] { return thanks_sent() > after_close; }, 1500ms));
   EXPECT_EQ(thanks_sent(), 0u);
+}
+
+TEST_F(BarrageCoreTest, TheStreamersLinesGoOutOneAtATimeInOrderAndNoneAfterShutdown) {
+  constexpr int kTyped = 40;
+  qrtest::WriteFileText(dir_ / "answers.json", R"({"/chatnew/msg": {"body":{"code":200},"delay_ms":300}})");
+  qrtest::SimProcess sim({"--answers", dir_ / "answers.json"});
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return qrba::PushConnected().load(); }));
+  int accepted = 0;
+  window.OnWindowThread([&] {
+    for (int n = 0; n < kTyped; ++n) accepted += window.core().SendChatLine("line" + std::to_string(n));
+  });
+  // Bounded: the queue's capacity, plus the line the worker may have taken already.
+  EXPECT_GE(accepted, static_cast<int>(chat::ChatSender::kMaxQueued));
+  EXPECT_LE(accepted, static_cast<int>(chat::ChatSender::kMaxQueued) + 1);
+  const auto sent = [&] { return qrtest::JournalRequests(sim.journal_path(), "/chatnew/msg"); };
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return sent().size() >= 3; }));
+  window.Shutdown(500ms);
+  const auto after_close = sent();
+  EXPECT_FALSE(qrtest::WaitUntil([&] { return sent().size() > after_close.size(); }, 1500ms));
+  // In the order typed, each only after the previous answer (300 ms) came back.
+  for (size_t n = 0; n < after_close.size(); ++n) {
+    EXPECT_EQ(qrtest::PairValue(after_close[n]["form"], "data"), "line" + std::to_string(n));
+    if (n > 0) {
+      EXPECT_GE(after_close[n]["t_ms"].asInt64() - after_close[n - 1]["t_ms"].asInt64(), 290) << n;
+    }
+  }
+  EXPECT_EQ(window.core().counters().own_lines_dropped + after_close.size(), static_cast<uint64_t>(kTyped));
 }
 
 }  // namespace
