@@ -11,9 +11,9 @@ namespace fs = std::filesystem;
 
 namespace qrtest {
 
-LauncherTestBed::LauncherTestBed() {
+LauncherTestBed::LauncherTestBed(const std::string& folder_name) {
   temp_ = home_ / "tmp";
-  folder_ = home_ / "launcher folder";
+  folder_ = home_ / folder_name;
   fs::create_directories(temp_);
   fs::create_directories(folder_);
   SetEnv("TMPDIR", temp_);

@@ -15,7 +15,8 @@ namespace qrtest {
 
 class LauncherTestBed {
  public:
-  LauncherTestBed();
+  // The launcher folder is "<home>/<folder_name>".
+  explicit LauncherTestBed(const std::string& folder_name = "launcher folder");
 
   const std::string& folder() const { return folder_; }
   std::string journal_path() const { return home_ / "journal.txt"; }
