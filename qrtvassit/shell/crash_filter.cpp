@@ -29,7 +29,7 @@ constexpr char kUnknownModule[] = "<unknown>";
 // Everything the reporter needs at crash time, made ready at installation: inside the
 // signal handler the heap may be the thing that broke.
 struct PreparedReport {
-  std::string folder;  // <roaming data>/QuorinTool/crashDumps
+  std::string folder;  // <roaming data>/QuorinTool/crashDumps; empty: no data folder, no report
   win::SystemNames system;
   int processor_count = 0;
   std::string open_path;  // capacity reserved: assigning a path to it allocates nothing
@@ -187,7 +187,7 @@ void WriteModuleList(PreparedReport& p, LogFile& report, size_t module_count) {
 
 void CrashFilter(const win::FatalSignal& signal) {
   PreparedReport* prepared = g_prepared.load();
-  if (prepared == nullptr || signal.context == nullptr) return;
+  if (prepared == nullptr || signal.context == nullptr || prepared->folder.empty()) return;
   if (win::IsTracerAttached()) return;  // the debugger shows the crash itself
   if (g_crash_reported.exchange(true)) return;
   PreparedReport& p = *prepared;
@@ -210,7 +210,9 @@ void CrashFilter(const win::FatalSignal& signal) {
 void InstallCrashFilter() {
   if (g_prepared.load() == nullptr) {
     auto* p = new PreparedReport;
-    p->folder = win::RoamingAppDataFolder() + "/QuorinTool/crashDumps";
+    // No usable data folder: no report (never a folder at the file-system root).
+    const std::string data = win::RoamingAppDataFolder();
+    if (!data.empty()) p->folder = data + "/QuorinTool/crashDumps";
     win::ReadSystemNames(&p->system);
     p->processor_count = static_cast<int>(std::thread::hardware_concurrency());
     p->open_path.reserve(kPathBytes);

@@ -359,6 +359,20 @@ TEST_F(CrashReporterTest, NothingIsWrittenWithoutTheCrashDumpsFolder) {
   EXPECT_EQ(FilesIn(data), std::vector<std::string>{}) << "the reporter creates no folder";
 }
 
+// No data folder: no report, and none at the file-system root either (where a folder
+// "/QuorinTool/crashDumps" would catch it; made for the test when root may).
+TEST_F(CrashReporterTest, NothingIsWrittenWithoutADataFolder) {
+  const std::string at_root = "/QuorinTool/crashDumps";
+  std::error_code ec;
+  const bool made_at_root = !fs::exists("/QuorinTool", ec) && fs::create_directories(at_root, ec);
+  {
+    qrtest::ScopedNoDataFolder no_data;
+    EXPECT_EQ(RunChild("null-write").signal, SIGSEGV);
+  }
+  EXPECT_EQ(FilesIn(at_root), std::vector<std::string>{});
+  if (made_at_root) fs::remove_all("/QuorinTool", ec);
+}
+
 TEST_F(CrashReporterTest, NothingIsWrittenUnderATracer) {
   MakeDumpFolder();
   EXPECT_EQ(RunChild("null-write", {.traced = true}).signal, SIGSEGV);
