@@ -1,5 +1,7 @@
 #include "tests/launcher/launcher_testbed.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "launcher/dx_check.h"
@@ -25,6 +27,17 @@ LauncherTestBed::LauncherTestBed(const std::string& folder_name) {
   AddProgram(QR_LAUNCHER_PATH);
   for (const char* module : {QR_RENDER_MODULE_PATH, QR_IMGDECODER_MODULE_PATH, QR_ZIP_MODULE_PATH})
     AddProgram(module);
+}
+
+std::string LauncherTestBed::installer_target() const {
+  const std::string folder = temp_ + "/QRLauncher-" + std::to_string(geteuid());
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all);
+  return folder + "/dxwebsetup.exe";
+}
+
+LauncherTestBed::~LauncherTestBed() {
+  while (!env_.empty()) env_.pop_back();
 }
 
 void LauncherTestBed::SetEnv(const std::string& name, const std::string& value) {
