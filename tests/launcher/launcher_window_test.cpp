@@ -353,6 +353,16 @@ TEST_F(LauncherWindowTest, ManualDownloadOpensTheHelpPageAndTheWindowStays) {
   EXPECT_TRUE(probe.last().visible);
 }
 
+// The close button (a click, not only the window manager's WM_CLOSE) ends the window
+// without success: the launcher then starts nothing.
+TEST_F(LauncherWindowTest, TheCloseButtonEndsTheWindowWithoutSuccess) {
+  bed_.AddDxLibraries({"D3DX10_43.DLL"});
+  ProbeReport probe = StartProbe({"--click-close"});
+  ASSERT_TRUE(probe.WaitForResult());
+  EXPECT_EQ(probe.result(), 0);
+  EXPECT_TRUE(probe.Saw(kDownloading));
+}
+
 // The whole program: QRLauncher finds a library missing, shows its window (another
 // launcher started meanwhile ends at once), and after the installer hands over.
 TEST_F(LauncherWindowTest, TheLauncherShowsItsWindowThenHandsOverAfterTheInstaller) {
