@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "common/win/assertion.h"
 #include "common/net/platform_api.h"
+#include "common/win/assertion.h"
 #include "qrtvassit/chat/chat_history.h"
 #include "qrtvassit/chat/chat_sender.h"
 #include "qrtvassit/chat/chat_view_updates.h"
@@ -204,10 +204,10 @@ void BarrageCore::Shutdown(std::chrono::milliseconds bound) {
   const auto deadline = Clock::now() + bound;
   const auto started_at = Clock::now();
 
-  // The push worker stops first, so nothing new arrives; the dispatcher then finishes
-  // what it holds and the thanks worker gets its stop flag. One wait serves, for all
-  // three, the messages they send this thread meanwhile (a line to show, a gift item);
-  // the thanks worker is waited for at most its own short time.
+  // The push worker stops first, so nothing new arrives; the dispatcher and the chat
+  // sender then finish what they hold and the thanks worker gets its stop flag. The waits
+  // serve, for all of them, the messages they send this thread meanwhile (a line to
+  // show, a gift item); the thanks worker is waited for at most its own short time.
   std::shared_ptr<qrba::Barrage_thread> push_worker;
   if (p.push) {
     if (on_window_thread) win::KillTimer(window, qrba::kTimerHeartbeat);
