@@ -1,27 +1,32 @@
 #include "launcher/file_digest.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
+#include "common/win/unique_fd.h"
+
 namespace qr::launcher {
 
-std::optional<std::string> FileSha256Hex(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+std::optional<std::string> FdSha256Hex(int fd) {
+  if (fd < 0) return std::nullopt;
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
   std::vector<char> block(64 * 1024);
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const std::streamsize got = in.gcount();
-    if (got > 0 && EVP_DigestUpdate(ctx.get(), block.data(), static_cast<size_t>(got)) != 1) return std::nullopt;
+  for (off_t offset = 0;;) {
+    const ssize_t got = pread(fd, block.data(), block.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    if (EVP_DigestUpdate(ctx.get(), block.data(), static_cast<size_t>(got)) != 1) return std::nullopt;
+    offset += got;
   }
-  if (in.bad()) return std::nullopt;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return std::nullopt;
@@ -34,15 +39,25 @@ std::optional<std::string> FileSha256Hex(const std::string& path) {
   return hex;
 }
 
-bool FileMatchesSha256(const std::string& path, const std::string& expected_hex) {
+std::optional<std::string> FileSha256Hex(const std::string& path) {
+  const win::detail::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return FdSha256Hex(fd.get());
+}
+
+bool FdMatchesSha256(int fd, const std::string& expected_hex) {
   if (expected_hex.size() != 64) return false;
   std::string expected = expected_hex;
   std::transform(expected.begin(), expected.end(), expected.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (!std::all_of(expected.begin(), expected.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
     return false;
-  const std::optional<std::string> actual = FileSha256Hex(path);
+  const std::optional<std::string> actual = FdSha256Hex(fd);
   return actual && *actual == expected;
+}
+
+bool FileMatchesSha256(const std::string& path, const std::string& expected_hex) {
+  const win::detail::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return fd.valid() && FdMatchesSha256(fd.get(), expected_hex);
 }
 
 }  // namespace qr::launcher

@@ -12,16 +12,11 @@ std::string UpdateManifestUrl() {
   return "http://" + net::LoadPlatformSettings().web_host + "/download/update.json";
 }
 
-std::string UpdaterCommandLine(const std::string& updater_path, const std::string& manifest_url) {
-  // No length cap: a command line cut short would hand the updater a broken URL.
-  return "\"" + updater_path + "\" " + manifest_url;
-}
-
 void RunUpdater() {
   const std::string updater = LauncherFolder() + kUpdaterFile;
   if (!win::PathExists(updater)) return;
-  std::unique_ptr<win::Process> process =
-      win::Process::Start(updater, UpdaterCommandLine(updater, UpdateManifestUrl()));
+  // An argument list: the URL is the updater's first argument whatever the folder is called.
+  std::unique_ptr<win::Process> process = win::Process::Start(updater, {UpdateManifestUrl()});
   if (process) process->Wait();
 }
 
@@ -30,7 +25,7 @@ void StartUpdaterAndBroadcaster() {
   const std::string broadcaster = LauncherFolder() + kBroadcasterFile;
   if (!win::PathExists(broadcaster)) return;
   // Letting go of the process leaves it running: the launcher does not wait for it.
-  win::Process::Start(broadcaster, "");
+  win::Process::Start(broadcaster);
 }
 
 }  // namespace qr::launcher

@@ -15,12 +15,8 @@ std::string LauncherFolder();
 // "http://<web host>/download/update.json" from the platform settings.
 std::string UpdateManifestUrl();
 
-// The updater's command line: its quoted path, one space, the manifest URL. The updater
-// takes the URL as its single argument after its own path.
-std::string UpdaterCommandLine(const std::string& updater_path, const std::string& manifest_url);
-
-// Starts "updata.exe" beside the launcher and waits until it ends; nothing when it is
-// missing or cannot be started.
+// Starts "updata.exe" beside the launcher with the manifest URL as its one argument and
+// waits until it ends; nothing when it is missing or cannot be started.
 void RunUpdater();
 
 // RunUpdater, then starts "QuorinTool.exe" beside the launcher without waiting for it;

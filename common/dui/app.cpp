@@ -10,6 +10,7 @@
 #include "common/dui/input_router.h"
 #include "common/dui/message_filter.h"
 #include "common/dui/qt_dispatcher.h"
+#include "common/dui/x11_key_repeat.h"
 #include "common/dui/render_qt.h"
 #include "common/dui/res_qt.h"
 
@@ -57,6 +58,7 @@ SApplication::SApplication(IRenderFactory* render, QString host_class_name)
   default_font_.setPixelSize(12);
   RegisterBuiltinClasses(*this);
   if (qApp) qApp->installEventFilter(input_router_.get());
+  MakeKeyRepeatsDetectable();
 }
 
 SApplication::~SApplication() {

@@ -83,7 +83,7 @@ bool InputRouter::RouteKey(SHostWnd* host, QEvent* event) {
   msg.hwnd = host ? host->GetHwnd() : 0;
   msg.message = event->type() == QEvent::KeyPress ? win::WM_KEYDOWN : win::WM_KEYUP;
   msg.wparam = static_cast<win::WPARAM>(VirtualKeyFromQt(key->key()));
-  msg.lparam = key->isAutoRepeat() ? 0x40000000 : 0;
+  msg.lparam = key->isAutoRepeat() ? kAutoRepeatBit : 0;
   // A copy: a filter may remove itself or others.
   const std::vector<IMessageFilter*> filters = app_.GetMessageFilters();
   for (IMessageFilter* filter : filters)

@@ -10,8 +10,12 @@ struct Msg {
   win::HWND hwnd = 0;  // the host window the message is for (0 for other windows)
   uint32_t message = 0;  // WM_KEYDOWN or WM_KEYUP
   win::WPARAM wparam = 0;  // virtual-key code
-  win::LPARAM lparam = 0;
+  win::LPARAM lparam = 0;  // kAutoRepeatBit for the repeats of a held key
 };
+
+inline constexpr win::LPARAM kAutoRepeatBit = 0x40000000;
+// A held key comes as repeated press/release pairs; these are the repeats.
+inline bool IsAutoRepeat(const Msg& msg) { return (msg.lparam & kAutoRepeatBit) != 0; }
 
 class IMessageFilter {
  public:

@@ -21,6 +21,9 @@ struct HttpOptions {
   std::chrono::milliseconds receive_stall_limit = kDefaultReceiveStallLimit;
   // Downloads only: any status but 200 fails the download and writes no file.
   bool require_status_200 = false;
+  // Downloads only: the file is created new; one already there (or a link in its place,
+  // which is never followed) fails the download.
+  bool create_new = false;
 };
 
 // Requests made on the user-interface thread (the login window's room-number query, the

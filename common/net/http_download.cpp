@@ -15,8 +15,13 @@ constexpr std::chrono::milliseconds kDownloadConnectTimeout{1000};
 class FileBlockSink final : public detail::BodySink {
  public:
   FileBlockSink(const std::string& path, DownloadProgressFn progress, void* context,
-                bool require_status_200)
-      : path_(path), progress_(progress), context_(context), require_status_200_(require_status_200) {
+                const HttpOptions& options)
+      : path_(path),
+        progress_(progress),
+        context_(context),
+        require_status_200_(options.require_status_200),
+        disposition_(options.create_new ? win::File::Disposition::kCreateNew
+                                        : win::File::Disposition::kCreateAlways) {
     block_.reserve(kFileBlockSize);
   }
 
@@ -28,7 +33,7 @@ class FileBlockSink final : public detail::BodySink {
     // Without a length there is no total to report progress against: no file at all.
     if (content_length < 0) return false;
     total_ = static_cast<double>(content_length);
-    file_ = win::File::Open(path_, false, true, win::File::Disposition::kCreateAlways);
+    file_ = win::File::Open(path_, false, true, disposition_);
     return file_.IsOpen();
   }
 
@@ -68,6 +73,7 @@ class FileBlockSink final : public detail::BodySink {
   DownloadProgressFn progress_;
   void* context_;
   bool require_status_200_;
+  win::File::Disposition disposition_;
   win::File file_;
   double total_ = 0;
   double received_ = 0;
@@ -84,7 +90,7 @@ bool HttpDownloadFile(std::u16string_view url, const std::string& path, Download
   request.connect_timeout = kDownloadConnectTimeout;
   request.use_system_proxy = true;
   request.receive_stall_limit = options.receive_stall_limit;
-  FileBlockSink sink(path, progress, context, options.require_status_200);
+  FileBlockSink sink(path, progress, context, options);
   if (detail::RunTransfer(request, sink) != detail::TransferResult::kResponse) return false;
   // A transfer cut short keeps the shortened file and still counts as written.
   return sink.Finish();

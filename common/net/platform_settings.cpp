@@ -49,7 +49,10 @@ PlatformSettings LoadPlatformSettings() {
   Resolve(s.signing_salt, ini, "SigningSalt", "QRBA_SIGNING_SALT");
   Resolve(s.dx_url, ini, "DxUrl", "QRL_DX_URL");
   Resolve(s.dx_sha256, ini, "DxSha256", "QRL_DX_SHA256");
+  // The help pages live on the web host unless a help host of their own is configured.
+  s.help_host.clear();
   Resolve(s.help_host, ini, "HelpHost", "QRBA_HELP_HOST");
+  if (s.help_host.empty()) s.help_host = s.web_host;
   return s;
 }
 

@@ -14,7 +14,7 @@ struct PlatformSettings {
   std::string signing_salt;  // secret: never log it   SigningSalt  QRBA_SIGNING_SALT
   std::string dx_url;        // DirectX web installer   DxUrl        QRL_DX_URL
   std::string dx_sha256;     // its SHA-256, hex        DxSha256     QRL_DX_SHA256
-  std::string help_host;     // host or host:port       HelpHost     QRBA_HELP_HOST
+  std::string help_host;     // host or host:port       HelpHost     QRBA_HELP_HOST (else the web host)
 };
 
 inline constexpr char kPlatformSection[] = "Platform";

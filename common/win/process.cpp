@@ -1,31 +1,40 @@
 #include "common/win/process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "common/win/command_line.h"
 
 extern char** environ;
 
 namespace qr::win {
 
-std::unique_ptr<Process> Process::Start(const std::string& program, const std::string& command_line) {
-  if (program.empty()) return nullptr;
-  std::vector<std::string> args = SplitCommandLine(command_line);
-  if (args.empty()) args.push_back(program);
+namespace {
+
+constexpr int kOwnFileDescriptor = 3;  // where StartOpenFile's program finds its file
+
+// `fd_for_child`, when not negative, becomes descriptor 3 of the child; every other
+// descriptor above 2 is closed there.
+std::optional<pid_t> Spawn(const std::string& path, const std::string& name,
+                             const std::vector<std::string>& arguments, int fd_for_child) {
+  std::vector<std::string> args{name};
+  args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return nullptr;
+  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
+  if (fd_for_child >= 0) posix_spawn_file_actions_adddup2(&actions, fd_for_child, kOwnFileDescriptor);
   // No descriptor of ours reaches the program, whether or not it was marked close-on-exec.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawn_file_actions_addclosefrom_np(&actions, fd_for_child >= 0 ? kOwnFileDescriptor + 1 : 3);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // A fresh signal state: ignored signals and a blocked mask are not passed on.
@@ -36,11 +45,33 @@ std::unique_ptr<Process> Process::Start(const std::string& program, const std::s
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return nullptr;
-  return std::unique_ptr<Process>(new Process(pid));
+  if (rc != 0) return std::nullopt;
+  return pid;
+}
+
+}  // namespace
+
+std::unique_ptr<Process> Process::Start(const std::string& program, const std::vector<std::string>& arguments) {
+  if (program.empty()) return nullptr;
+  const std::optional<pid_t> pid = Spawn(program, program, arguments, -1);
+  return pid ? std::unique_ptr<Process>(new Process(*pid)) : nullptr;
+}
+
+std::unique_ptr<Process> Process::StartOpenFile(int fd, const std::string& name,
+                                                const std::vector<std::string>& arguments) {
+  if (fd < 0) return nullptr;
+  // Above the three standard ones, so the dup to descriptor 3 never meets itself.
+  const int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  if (high < 0) return nullptr;
+  // The child runs what its descriptor 3 holds (an interpreter of a script opens the
+  // same path in the new program, where the descriptor is still open).
+  const std::optional<pid_t> pid =
+      Spawn("/proc/self/fd/" + std::to_string(kOwnFileDescriptor), name, arguments, high);
+  close(high);
+  return pid ? std::unique_ptr<Process>(new Process(*pid)) : nullptr;
 }
 
 Process::~Process() {

@@ -1,21 +1,29 @@
-// Starting programs the way the original platform does: a program path and a command
-// text split by the Windows rules, the caller's environment and current folder, and
-// nothing inherited but standard input, output and error.
+// Starting programs: a program and its argument list (never a command text to be split
+// again, so a quote or a space in a path cannot move an argument), the caller's
+// environment and current folder, and nothing inherited but standard input, output and
+// error.
 #pragma once
 
 #include <sys/types.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qr::win {
 
 class Process {
  public:
-  // Starts `program`. Its argument vector is `command_line` split by SplitCommandLine
-  // (the first element is the program's own name, as written there); an empty command
-  // line gives just `program`. Null when it cannot be started.
-  static std::unique_ptr<Process> Start(const std::string& program, const std::string& command_line);
+  // Starts `program` with the argument vector {program, arguments...}. Null when it
+  // cannot be started.
+  static std::unique_ptr<Process> Start(const std::string& program,
+                                        const std::vector<std::string>& arguments = {});
+  // Starts the program held by the open file `fd` (read access is enough), whatever its
+  // path names by now: the bytes a caller has checked through `fd` are the bytes that
+  // run. The argument vector is {name, arguments...}. The program finds itself open on
+  // descriptor 3. Null when it cannot be started.
+  static std::unique_ptr<Process> StartOpenFile(int fd, const std::string& name,
+                                                const std::vector<std::string>& arguments = {});
 
   // Letting go without Wait leaves the program running; it is reaped when it ends.
   ~Process();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
+#include "common/net/platform_api.h"
 #include "common/win/assertion.h"
 #include "qrtvassit/chat/chat_history.h"
+#include "qrtvassit/chat/chat_sender.h"
 #include "qrtvassit/chat/chat_view_updates.h"
 #include "qrtvassit/chat/gift_pane_model.h"
 #include "qrtvassit/chat/gift_thanks.h"
@@ -44,7 +46,8 @@ struct BarrageCore::Parts {
         options(std::move(o)),
         shared(std::make_shared<SharedParts>(options.mode, *options.room)),
         context(shared, &shared->context),
-        thanks(context) {}
+        thanks(context),
+        sender([context = context](const std::string& line) { net::SendChatMessage(line, context->room); }) {}
 
   bool OnWindowThread(const char* what) const {
     const win::HWND hwnd = window.load();
@@ -60,9 +63,11 @@ struct BarrageCore::Parts {
   std::unique_ptr<MessageDispatcher> dispatcher;
   std::unique_ptr<qrba::PushChannel> push;
   GiftThanksWorker thanks;
+  ChatSender sender;  // the streamer's own lines
   ChatViewSync view_sync;
   std::atomic<bool> started{false};
   std::atomic<bool> shut_down{false};
+  std::atomic<uint64_t> bodies_dropped_at_close{0};
 };
 
 BarrageCore::BarrageCore(BarrageView& view, Options options)
@@ -120,6 +125,12 @@ void BarrageCore::StartPushWorker() {
 }
 
 void BarrageCore::RestartPushWorker() { StartPushWorker(); }
+
+bool BarrageCore::SendChatLine(std::string utf8) {
+  Parts& p = *parts_;
+  if (!p.OnWindowThread("SendChatLine on the window thread") || p.shut_down) return false;
+  return p.sender.Enqueue(std::move(utf8));
+}
 
 std::optional<win::LRESULT> BarrageCore::HandleMessage(uint32_t msg, win::WPARAM wparam,
                                                        win::LPARAM lparam) {
@@ -193,29 +204,41 @@ void BarrageCore::Shutdown(std::chrono::milliseconds bound) {
   const auto deadline = Clock::now() + bound;
   const auto started_at = Clock::now();
 
-  // First everything that wakes or stops a worker, then the bounded waits.
+  // The push worker stops first, so nothing new arrives; the dispatcher and the chat
+  // sender then finish what they hold and the thanks worker gets its stop flag. The waits
+  // serve, for all of them, the messages they send this thread meanwhile (a line to
+  // show, a gift item); the thanks worker is waited for at most its own short time.
   std::shared_ptr<qrba::Barrage_thread> push_worker;
   if (p.push) {
     if (on_window_thread) win::KillTimer(window, qrba::kTimerHeartbeat);
     push_worker = p.push->current();
     p.push->StopPushWorker();
   }
-  if (p.dispatcher) p.dispatcher->RequestStop();
-  const bool thanks_ended =
-      p.thanks.Stop(std::min(Remaining(deadline), GiftThanksWorker::kStopWait));
+  if (p.dispatcher) p.dispatcher->FinishQueued();
+  p.sender.FinishQueued();
+  p.thanks.RequestStop();
+  const auto push_done = [&] { return !push_worker || !push_worker->IsRunning(); };
+  const auto dispatcher_done = [&] { return !p.dispatcher || p.dispatcher->Finished(); };
+  win::WaitServingSends([&] { return p.thanks.Finished() && dispatcher_done() && push_done(); },
+                        std::min(Remaining(deadline), GiftThanksWorker::kStopWait));
+  const bool thanks_ended = p.thanks.Stop(std::chrono::milliseconds(0));
+  win::WaitServingSends([&] { return dispatcher_done() && push_done() && p.sender.Finished(); },
+                        Remaining(deadline));
+  const bool sender_ended = p.sender.Stop(std::chrono::milliseconds(0));
   bool dispatcher_ended = true;
-  if (p.dispatcher) dispatcher_ended = p.dispatcher->Stop(Remaining(deadline));
-  bool push_ended = true;
-  if (push_worker) {
-    push_ended = win::WaitServingSends([&] { return !push_worker->IsRunning(); }, Remaining(deadline));
+  if (p.dispatcher) {
+    dispatcher_ended = p.dispatcher->Stop(std::chrono::milliseconds(0));
+    p.bodies_dropped_at_close = p.dispatcher->DroppedBodies();
   }
+  const bool push_ended = push_done();
   StoreExitTime(*p.context);
   qrba::DebugLog("core: shut down in " +
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
                                     Clock::now() - started_at).count()) +
                  " ms; push " + (push_ended ? "ended" : "left running") + ", dispatcher " +
                  (dispatcher_ended ? "ended" : "left running") + ", thanks " +
-                 (thanks_ended ? "ended" : "left running"));
+                 (thanks_ended ? "ended" : "left running") + ", chat sender " +
+                 (sender_ended ? "ended" : "left running"));
 }
 
 ChatContext& BarrageCore::context() { return *parts_->context; }
@@ -244,6 +267,8 @@ BarrageCore::Counters BarrageCore::counters() const {
   c.unparsable_bodies = p.context->unparsable_bodies.load();
   c.lines_dropped = p.shared->chat_queue.DroppedCount() + p.shared->gift_queue.DroppedCount();
   c.gate_waits = p.dispatcher ? p.dispatcher->gate().WaitsCount() : 0;
+  c.bodies_dropped_at_close = p.bodies_dropped_at_close.load();
+  c.own_lines_dropped = p.sender.DroppedCount();
   return c;
 }
 

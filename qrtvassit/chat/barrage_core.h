@@ -11,15 +11,18 @@
 //   message, which the window then handles itself. For 3033 the window re-reads its
 //   opacity itself and then forwards the message (the core re-reads the font copies and
 //   the thanks switch). After Shutdown the owned messages are answered 0 and do nothing.
-// - Start, AttachGiftPane, StartThanks, StartPushWorker, RestartPushWorker and Shutdown
-//   run on the window's thread (checked: a call from elsewhere is reported and ignored).
+// - Start, AttachGiftPane, StartThanks, StartPushWorker, RestartPushWorker, SendChatLine
+//   and Shutdown run on the window's thread (checked: a call from elsewhere is reported and ignored).
 // - Order: construct, Start, AttachGiftPane, StartThanks ... Shutdown, then the window
 //   unregisters. Shutdown: the heartbeat timer and the push client stop (a worker
 //   waiting at the back-pressure gate is woken and drops what it had not handed over),
-//   the dispatcher drops its queue, the thanks worker gets its stop flag; then the
-//   workers are waited for, all together at most `bound`, while the window thread keeps
-//   handling the messages they send. A worker still running after that keeps what it
-//   uses (shared) and ends by itself. Embedded mode stores the closing tick ("EXitTime").
+//   the dispatcher takes nothing new and dispatches what it holds, the thanks worker
+//   gets its stop flag (it takes no row after that), the chat sender takes no new line;
+//   then the workers are waited for,
+//   all together at most `bound`, while the window thread keeps handling the messages
+//   they send. Bodies not dispatched by then are dropped and counted. A worker still
+//   running after that keeps what it uses (shared) and ends by itself. Embedded mode
+//   stores the closing tick ("EXitTime").
 //   Destroy the core only after the window has unregistered: until then a late
 //   worker's message still reaches HandleMessage.
 // The threads and hand-offs are mapped in qrtvassit/README.md.
@@ -77,6 +80,8 @@ class BarrageCore {
     uint64_t unparsable_bodies = 0;
     uint64_t lines_dropped = 0;  // by the caps of the two line queues
     uint64_t gate_waits = 0;     // hand-offs that found the back-pressure gate shut
+    uint64_t bodies_dropped_at_close = 0;  // received, but not dispatched within the close bound
+    uint64_t own_lines_dropped = 0;  // the streamer's lines refused (queue full) or unsent at close
   };
 
   // Construction (the window's construction steps): display copies from the settings;
@@ -102,6 +107,10 @@ class BarrageCore {
   void StartPushWorker();
   // Menu commands 1 and 31, message 4029.
   void RestartPushWorker();
+
+  // The send box: queues one UTF-8 line for the chat sender, which sends the lines one
+  // at a time in order; false when refused (queue full, or closing). Window thread.
+  bool SendChatLine(std::string utf8);
 
   // Close sequence: stops push, dispatcher and thanks within `bound`; idempotent.
   void Shutdown(std::chrono::milliseconds bound = std::chrono::milliseconds(500));

@@ -11,6 +11,7 @@
 #include "common/win/profile.h"
 #include "common/win/text.h"
 #include "common/win/tick.h"
+#include "common/win/window_messages.h"
 #include "qrtvassit/chat/chat_context.h"
 #include "qrtvassit/shell/display_settings.h"
 #include "qrtvassit/shell/settings_store.h"
@@ -91,6 +92,8 @@ struct GiftThanksWorker::State {
     GiftLedgerRow row;
     {
       std::lock_guard<std::mutex> guard(ctx.dispatcher_lock);
+      // The wait for the lock can outlast the window's close: a stopped worker takes no row.
+      if (stop.load()) return kWhileOff;
       ctx.ledger.TakeFirstPending(row);
     }
     if (row.user_name.empty()) return kWhenEmpty;
@@ -117,18 +120,14 @@ struct GiftThanksWorker::State {
       }
       if (!Sleep(delay)) break;
     }
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      finished = true;
-    }
-    wake.notify_all();
+    finished = true;
   }
 
   std::shared_ptr<ChatContext> context;
   std::atomic<bool> stop{false};
   std::mutex lock;
   std::condition_variable wake;
-  bool finished = false;
+  std::atomic<bool> finished{false};
   std::thread thread;
 };
 
@@ -144,20 +143,27 @@ void GiftThanksWorker::Start() {
   state_->thread = std::thread([state = state_] { state->Run(); });
 }
 
+void GiftThanksWorker::RequestStop() {
+  if (!state_) return;
+  {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->stop = true;
+  }
+  state_->wake.notify_all();
+}
+
+bool GiftThanksWorker::Finished() const {
+  return !state_ || state_->finished.load();
+}
+
 bool GiftThanksWorker::Stop(std::chrono::milliseconds limit) {
   if (!state_) return true;
   State& state = *state_;
   if (!state.thread.joinable()) return true;
-  {
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.stop = true;
-  }
-  state.wake.notify_all();
-  bool finished;
-  {
-    std::unique_lock<std::mutex> guard(state.lock);
-    finished = state.wake.wait_for(guard, limit, [&state] { return state.finished; });
-  }
+  RequestStop();
+  // On a window's thread the messages sent to it are served meanwhile: the worker may
+  // wait for the dispatcher lock, whose holder waits for the window to show a line.
+  const bool finished = win::WaitServingSends([&state] { return state.finished.load(); }, limit);
   if (finished) {
     state.thread.join();
   } else {

@@ -57,10 +57,14 @@ class GiftThanksWorker {
   // Starts a thread unless one is running; a thread left running by Stop keeps its own
   // stop flag, so it never comes back to life.
   void Start();
-  // Sets the stop flag and waits at most `limit` for the thread; a thread still inside
-  // its send request is left to end by itself (it holds no lock while sending).
-  // True when the thread has ended.
+  // Sets the stop flag and waits at most `limit` for the thread, serving the messages
+  // sent to this thread's windows meanwhile; a thread still inside its send request is
+  // left to end by itself (it holds no lock while sending). A stopped thread takes no
+  // further row. True when the thread has ended.
   bool Stop(std::chrono::milliseconds limit = kStopWait);
+  // The first half of Stop: the flag only.
+  void RequestStop();
+  bool Finished() const;
 
  private:
   struct State;

@@ -30,8 +30,8 @@ struct MessageDispatcher::State {
       std::string body;
       {
         std::unique_lock<std::mutex> guard(lock);
-        arrived.wait(guard, [this] { return stopping || !bodies.empty(); });
-        if (stopping) break;
+        arrived.wait(guard, [this] { return stopping || finishing || !bodies.empty(); });
+        if (stopping || bodies.empty()) break;  // stopped, or closing with nothing left
         body = std::move(bodies.front());
         bodies.pop_front();
         bytes -= body.size();
@@ -51,6 +51,8 @@ struct MessageDispatcher::State {
   size_t peak = 0;
   size_t peak_bytes = 0;
   bool stopping = false;
+  bool finishing = false;  // closing: dispatch what is queued, take nothing new
+  size_t dropped = 0;
   std::atomic<bool> finished{false};
   std::thread worker;
 };
@@ -73,7 +75,7 @@ void MessageDispatcher::Enqueue(std::string body) {
   State& s = *state_;
   {
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.stopping) return;
+    if (s.stopping || s.finishing) return;
     s.bytes += body.size();
     s.bodies.push_back(std::move(body));
     s.PublishLevelLocked();
@@ -105,11 +107,29 @@ void MessageDispatcher::RequestStop() {
   {
     std::lock_guard<std::mutex> guard(s.lock);
     s.stopping = true;
+    s.dropped += s.bodies.size();
     s.bodies.clear();
     s.bytes = 0;
   }
   s.arrived.notify_all();
   s.gate->Close();
+}
+
+void MessageDispatcher::FinishQueued() {
+  State& s = *state_;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.finishing = true;
+  }
+  s.arrived.notify_all();
+  s.gate->Close();
+}
+
+bool MessageDispatcher::Finished() const { return state_->finished.load(); }
+
+size_t MessageDispatcher::DroppedBodies() const {
+  std::lock_guard<std::mutex> guard(state_->lock);
+  return state_->dropped;
 }
 
 bool MessageDispatcher::Stop(std::chrono::milliseconds limit) {

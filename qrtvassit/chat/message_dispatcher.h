@@ -51,6 +51,12 @@ class MessageDispatcher {
   bool Stop(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
   // The first half of Stop: the worker ends after its current body; nothing is waited for.
   void RequestStop();
+  // Closing: no more bodies are taken (the gate closes); the worker ends once it has
+  // dispatched what the queue holds. Stop afterwards drops what is still left.
+  void FinishQueued();
+  bool Finished() const;
+  // Bodies a stop dropped unhandled (diagnostics).
+  size_t DroppedBodies() const;
 
  private:
   struct State;

@@ -22,14 +22,14 @@ constexpr size_t kPathBytes = 4096;
 constexpr size_t kLineBytes = 8192;
 constexpr size_t kSymbolBytes = 2048;
 constexpr size_t kScratchBytes = 64 * 1024;
+constexpr size_t kModuleNameBytes = 256 * 1024;
 constexpr int kMaxReportNumber = 100000;
 constexpr char kUnknownModule[] = "<unknown>";
 
 // Everything the reporter needs at crash time, made ready at installation: inside the
 // signal handler the heap may be the thing that broke.
 struct PreparedReport {
-  std::string folder;           // <roaming data>/QuorinTool/crashDumps
-  std::string executable_path;  // stands for the executable in the module list
+  std::string folder;  // <roaming data>/QuorinTool/crashDumps; empty: no data folder, no report
   win::SystemNames system;
   int processor_count = 0;
   std::string open_path;  // capacity reserved: assigning a path to it allocates nothing
@@ -39,6 +39,7 @@ struct PreparedReport {
   char symbol[kSymbolBytes] = {};
   char scratch[kScratchBytes] = {};
   win::LoadedModule modules[kMaxModules];
+  char module_names[kModuleNameBytes] = {};
   win::StackFrame frames[kMaxFrames];
 };
 
@@ -186,7 +187,7 @@ void WriteModuleList(PreparedReport& p, LogFile& report, size_t module_count) {
 
 void CrashFilter(const win::FatalSignal& signal) {
   PreparedReport* prepared = g_prepared.load();
-  if (prepared == nullptr || signal.context == nullptr) return;
+  if (prepared == nullptr || signal.context == nullptr || prepared->folder.empty()) return;
   if (win::IsTracerAttached()) return;  // the debugger shows the crash itself
   if (g_crash_reported.exchange(true)) return;
   PreparedReport& p = *prepared;
@@ -197,7 +198,7 @@ void CrashFilter(const win::FatalSignal& signal) {
   if (n == 0) return;
 
   const size_t module_count =
-      win::ListLoadedModules(p.modules, kMaxModules, p.executable_path.c_str());
+      win::ListLoadedModules(p.modules, kMaxModules, p.module_names, sizeof p.module_names);
   const char* fault_module = ModulePath(win::FindModule(p.modules, module_count, signal.pc));
   WriteHeader(p, report, signal, fault_module);
   WriteStackTrace(p, report, signal, module_count);
@@ -209,8 +210,9 @@ void CrashFilter(const win::FatalSignal& signal) {
 void InstallCrashFilter() {
   if (g_prepared.load() == nullptr) {
     auto* p = new PreparedReport;
-    p->folder = win::RoamingAppDataFolder() + "/QuorinTool/crashDumps";
-    p->executable_path = win::ExecutablePath();
+    // No usable data folder: no report (never a folder at the file-system root).
+    const std::string data = win::RoamingAppDataFolder();
+    if (!data.empty()) p->folder = data + "/QuorinTool/crashDumps";
     win::ReadSystemNames(&p->system);
     p->processor_count = static_cast<int>(std::thread::hardware_concurrency());
     p->open_path.reserve(kPathBytes);

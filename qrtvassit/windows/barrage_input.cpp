@@ -1,7 +1,7 @@
 // CBarrage: what the streamer does with the window: menus, the lock and click-through,
 // the send box, the mouse wheel, the hit test, exit and close.
+#include <QApplication>
 #include <QCursor>
-#include <thread>
 
 #include "common/dui/app.h"
 #include "common/dui/chat_edit.h"
@@ -11,9 +11,9 @@
 #include "common/dui/msgbox.h"
 #include "common/dui/host_dialog.h"
 #include "common/dui/tab_ctrl.h"
-#include "common/net/platform_api.h"
 #include "qrtvassit/shell/run_mode.h"
-#include "qrtvassit/windows/barrage_messages.h"
+#include "qrtvassit/push/barrage_messages.h"
+#include "qrtvassit/windows/barrage_commands.h"
 #include "qrtvassit/windows/barrage_wnd.h"
 #include "qrtvassit/windows/dm_setting_wnd.h"
 
@@ -54,9 +54,14 @@ bool CBarrage::OnEvent(dui::SEvent& event) {
   return dui::SHostWnd::OnEvent(event);
 }
 
-// Return in the loop sends the box's text, whichever control has the focus.
+// Return released in this window sends the box's text, whichever of its controls has
+// the focus. The filter sees the keys of every window of the program: a Return meant for
+// a dialog, a message box or a menu (this window is disabled while a modal one is up)
+// is theirs, and a held key's repeats send nothing more.
 bool CBarrage::PreTranslateMessage(const dui::Msg& msg) {
   if (msg.message != win::WM_KEYUP || msg.wparam != dui::VK_RETURN || !edit_send_) return false;
+  if (msg.hwnd != GetHwnd() || !IsWindowEnabled() || dui::IsAutoRepeat(msg)) return false;
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
   Send();
   return true;
 }
@@ -76,7 +81,7 @@ void CBarrage::OnMenuCommand(int id) {
         CDMSetingWnd dialog;
         dialog.DoModal(this);
       } else {
-        PostToBroadcaster(msg::kBroadcasterShowSettings);
+        PostToBroadcaster(kBroadcasterShowSettings);
       }
       break;
     case menu::kExit:
@@ -136,8 +141,8 @@ void CBarrage::Send() {
   pending_chat_text_ = edit_send_->GetWindowText();
   edit_send_->SetWindowText(QString());
   if (pending_chat_text_.isEmpty()) return;
-  // The request blocks; nothing waits for its verdict.
-  std::thread([text = pending_chat_text_.toStdString()] { net::SendChatMessage(text); }).detach();
+  // The core's chat sender sends the lines one at a time, in order; nothing waits here.
+  core_->SendChatLine(pending_chat_text_.toStdString());
 }
 
 bool CBarrage::RouteWheel(dui::WPARAM wparam, dui::LPARAM lparam) {
@@ -186,7 +191,7 @@ void CBarrage::ExitCommand() {
                        QStringLiteral("提示"), dui::MB_YESNO) != dui::IDYES) {
     return;
   }
-  PostToBroadcaster(msg::kBroadcasterAssistantExits);
+  PostToBroadcaster(kBroadcasterAssistantExits);
   CloseSequence();
 }
 

@@ -18,7 +18,8 @@
 #include "qrtvassit/shell/run_mode.h"
 #include "qrtvassit/shell/display_settings.h"
 #include "qrtvassit/shell/settings_store.h"
-#include "qrtvassit/windows/barrage_messages.h"
+#include "qrtvassit/push/barrage_messages.h"
+#include "qrtvassit/windows/barrage_commands.h"
 #include "qrtvassit/windows/gift_fix.h"
 #include "qrtvassit/windows/opacity.h"
 
@@ -50,9 +51,9 @@ const char* const kPkTextNames[6] = {"text_curscore", "text_anch1", "text_score1
 
 CBarrage::CBarrage() : dui::SHostWnd(QStringLiteral("LAYOUT:XML_BARRAGE")) {
   // Only these numbers may come from the broadcaster program; none carries a pointer.
-  SetAcceptedFromOtherProcesses({msg::kShowOrHide, msg::kSettingsChanged,
-                                 msg::kThanksSettingChanged, msg::kReserved7024,
-                                 msg::kCoStreamingFailed, msg::kCoStreamingSucceeded});
+  SetAcceptedFromOtherProcesses({kMsgShowWindow, kMsgSettingsChanged,
+                                 kMsgThanksSettingChanged, kMsgReservedPk,
+                                 kMsgCoStreamingFailed, kMsgCoStreamingSucceeded});
   WriteBarrageWindowDefaults();
   opacity_ = ReadBarrageDisplaySettings().opacity;
   core_ = std::make_unique<chat::BarrageCore>(static_cast<chat::BarrageView&>(*this), CoreOptions());
@@ -69,7 +70,7 @@ CBarrage::~CBarrage() {
 bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARAM lparam,
                                     dui::LRESULT& result) {
   result = 0;
-  if (msg == msg::kShowOrHide) {
+  if (msg == kMsgShowWindow) {
     if (lparam == 1) {
       StartPushWorker();
       ShowWindow(dui::SW_SHOW);
@@ -78,31 +79,22 @@ bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARA
     }
     return true;
   }
-  if (msg == msg::kSettingsChanged) OnSettingsChanged();  // then the core's copies below
+  if (msg == kMsgSettingsChanged) OnSettingsChanged();  // then the core's copies below
   if (std::optional<win::LRESULT> answer = core_->HandleMessage(msg, wparam, lparam)) {
     result = *answer;
     return true;
   }
   switch (msg) {
-    case msg::kSystemNotice:
-    case msg::kMessageBody:
-    case msg::kPushClosed:
-    case msg::kHeartbeatSwitch:
-    case msg::kSettingsChanged:
-    case msg::kThanksSettingChanged:
-    case msg::kAppendChatLine:
-    case msg::kRemoveGiftItem:
-    case msg::kAddGiftItem:
-    case msg::kReserved7024:
-      return true;  // the core's (nothing to do without one); 7024 has no effect
-    case msg::kTrayCallback:
+    case kMsgReservedPk:
+      return true;  // no effect
+    case kMsgTrayIcon:
       if (static_cast<uint32_t>(lparam) == win::WM_RBUTTONUP && IsWindowEnabled()) ShowTrayMenu();
       return true;
-    case msg::kCoStreamingFailed:
-      SendMessage(msg::kCoStreamingState, 7, 0);
+    case kMsgCoStreamingFailed:
+      SendMessage(kMsgCoStreamingState, 7, 0);
       return true;
-    case msg::kCoStreamingSucceeded:
-      SendMessage(msg::kCoStreamingState, 8, 0);
+    case kMsgCoStreamingSucceeded:
+      SendMessage(kMsgCoStreamingState, 8, 0);
       return true;
     case win::WM_COMMAND:
       if (win::HiWord(wparam) == 0) OnMenuCommand(win::LoWord(wparam));
@@ -131,7 +123,7 @@ bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARA
     default:
       // Co-streaming and PK messages (9024-9034): their handlers come with the
       // broadcaster link; until then they change nothing.
-      if (msg >= msg::kCoStreamingFirst && msg <= msg::kCoStreamingLast) return true;
+      if (msg >= kMsgCoStreamingInvite && msg <= kMsgPkRestore) return true;
       break;
   }
   return dui::SHostWnd::ProcessWindowMessage(msg, wparam, lparam, result);
@@ -155,7 +147,7 @@ void CBarrage::OnInitDialog() {
   } else if (auto* title = FindChildByName(QStringLiteral("DMAssit_Title"))) {
     title->SetVisible(false);
   }
-  SetTimer(timer::kLiveStatus, 500);
+  SetTimer(kTimerLiveStatus, 500);
   if (!edit_info_) return;
 
   ShowPKPane(false);
@@ -165,8 +157,8 @@ void CBarrage::OnInitDialog() {
   PlaceBesideBroadcaster();
   ApplyOpacity(StartupAlpha(opacity_));
   AddTrayIcon();
-  SetTimer(timer::kKeepTopmost, 1000);
-  SetTimer(timer::kClickThrough, 100);
+  SetTimer(kTimerTopmost, 1000);
+  SetTimer(kTimerClickThrough, 100);
   AppendWelcome();
 
   gift_adapter_ = std::make_shared<CGiftFix>();
@@ -212,7 +204,7 @@ void CBarrage::ApplyOpacity(int alpha) {
 void CBarrage::AddTrayIcon() {
   QIcon icon;
   if (auto* app = dui::SApplication::Instance()) icon = QIcon(app->LoadPixmap(QStringLiteral("icon:128")));
-  tray_.Add(GetHwnd(), 0, msg::kTrayCallback, icon, QStringLiteral("Quorin弹幕助手"));
+  tray_.Add(GetHwnd(), 0, kMsgTrayIcon, icon, QStringLiteral("Quorin弹幕助手"));
 }
 
 void CBarrage::AppendWelcome() {
@@ -230,8 +222,8 @@ void CBarrage::OnSettingsChanged() {
 }
 
 void CBarrage::OnTimer(uintptr_t id) {
-  if (id == timer::kKeepTopmost) KeepTopmost();
-  else if (id == timer::kClickThrough) FollowCursorWhileLocked();
+  if (id == kTimerTopmost) KeepTopmost();
+  else if (id == kTimerClickThrough) FollowCursorWhileLocked();
   // Timer 3 (live status of the broadcaster program) arrives with the broadcaster link;
   // until then the layout's texts stay.
 }

@@ -5,7 +5,7 @@
 // the dispatcher and the gift thanks; the window lays out, draws and forwards.
 //
 // Threads: every member runs on the GUI thread. Workers reach the window only through
-// its window messages (see barrage_messages.h).
+// its window messages (qrtvassit/push/barrage_messages.h).
 #pragma once
 
 #include <QString>

@@ -6,7 +6,7 @@
 #include "common/win/profile.h"
 #include "qrtvassit/shell/display_settings.h"
 #include "qrtvassit/shell/settings_store.h"
-#include "qrtvassit/windows/barrage_messages.h"
+#include "qrtvassit/push/barrage_messages.h"
 
 namespace qr::qrba {
 namespace {
@@ -121,7 +121,7 @@ void CDMSetingWnd::OnSliderMoved(int value) {
   // The barrage window's opacity follows the slider while it moves.
   if (const win::HWND barrage = FindBarrageWindow()) {
     win::WriteProfileInt(SettingsFile(), kSettingsSection, key::kTransBack, value);
-    win::PostMessage(barrage, msg::kSettingsChanged, 0, 0);
+    win::PostMessage(barrage, kMsgSettingsChanged, 0, 0);
   }
   SetPreviewAlpha(value);
 }
@@ -136,7 +136,7 @@ void CDMSetingWnd::OnOk() {
   if (font_size_) WriteText(key::kFrontSize, font_size_->GetWindowText());
   if (colour_changed_) WriteText(key::kFrontColor, ColourText(picked_));
   if (slider_) win::WriteProfileInt(SettingsFile(), kSettingsSection, key::kTransBack, slider_->GetValue());
-  if (const win::HWND barrage = FindBarrageWindow()) win::PostMessage(barrage, msg::kSettingsChanged, 0, 0);
+  if (const win::HWND barrage = FindBarrageWindow()) win::PostMessage(barrage, kMsgSettingsChanged, 0, 0);
   EndDialog(dui::IDOK);
 }
 

@@ -77,8 +77,10 @@ bool Clogin::OnEvent(dui::SEvent& event) {
   return dui::SHostWnd::OnEvent(event);
 }
 
+// A held Return repeats: only the real release queries (the query blocks the window).
 bool Clogin::PreTranslateMessage(const dui::Msg& msg) {
   if (msg.message != win::WM_KEYUP || msg.wparam != dui::VK_RETURN) return false;
+  if (msg.hwnd != GetHwnd() || dui::IsAutoRepeat(msg)) return false;
   Login();
   return true;
 }

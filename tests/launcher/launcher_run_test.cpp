@@ -64,6 +64,23 @@ TEST_F(LauncherRunTest, WithTheFourLibrariesTheUpdaterRunsToItsEndBeforeTheBroad
   }
 }
 
+// The updater is started from an argument list: a quote or a space in the launcher's
+// folder cannot move the URL out of its first argument.
+TEST_F(LauncherRunTest, TheUpdaterGetsTheManifestUrlAsItsFirstArgumentWhateverTheFolderIsCalled) {
+  for (const char* folder : {"a\"b", "a \" b\"", "with space"}) {
+    SCOPED_TRACE(folder);
+    LauncherTestBed bed(folder);
+    bed.AddAllDxLibraries();
+    bed.AddStandin("updata.exe");
+    auto launcher = bed.Start();
+    const std::optional<int> status = launcher->Wait(std::chrono::seconds(30));
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    const auto updater = bed.Events("start", "updata.exe");
+    ASSERT_EQ(updater.size(), 1u);
+    EXPECT_EQ(updater[0], (std::vector<std::string>{"start", "updata.exe", fs::current_path().string(), kManifestUrl}));
+  }
+}
+
 TEST_F(LauncherRunTest, HandsOverToWhatIsThere) {
   struct Case {
     bool updater;

@@ -1,5 +1,7 @@
 #include "tests/launcher/launcher_testbed.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "launcher/dx_check.h"
@@ -11,9 +13,9 @@ namespace fs = std::filesystem;
 
 namespace qrtest {
 
-LauncherTestBed::LauncherTestBed() {
+LauncherTestBed::LauncherTestBed(const std::string& folder_name) {
   temp_ = home_ / "tmp";
-  folder_ = home_ / "launcher folder";
+  folder_ = home_ / folder_name;
   fs::create_directories(temp_);
   fs::create_directories(folder_);
   SetEnv("TMPDIR", temp_);
@@ -25,6 +27,17 @@ LauncherTestBed::LauncherTestBed() {
   AddProgram(QR_LAUNCHER_PATH);
   for (const char* module : {QR_RENDER_MODULE_PATH, QR_IMGDECODER_MODULE_PATH, QR_ZIP_MODULE_PATH})
     AddProgram(module);
+}
+
+std::string LauncherTestBed::installer_target() const {
+  const std::string folder = temp_ + "/QRLauncher-" + std::to_string(geteuid());
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all);
+  return folder + "/dxwebsetup.exe";
+}
+
+LauncherTestBed::~LauncherTestBed() {
+  while (!env_.empty()) env_.pop_back();
 }
 
 void LauncherTestBed::SetEnv(const std::string& name, const std::string& value) {

@@ -15,12 +15,17 @@ namespace qrtest {
 
 class LauncherTestBed {
  public:
-  LauncherTestBed();
+  // The launcher folder is "<home>/<folder_name>".
+  explicit LauncherTestBed(const std::string& folder_name = "launcher folder");
+  // Restores the environment, the latest change first.
+  ~LauncherTestBed();
 
   const std::string& folder() const { return folder_; }
   std::string journal_path() const { return home_ / "journal.txt"; }
-  // The installer's download target.
-  std::string installer_target() const { return temp_ + "/dxwebsetup.exe"; }
+  const std::string& home() const { return home_.path(); }
+  // The installer's download target, in this user's private folder of the temp folder
+  // (made here, as an earlier run would have left it).
+  std::string installer_target() const;
 
   // Copies the stand-in program into the launcher folder as `name`.
   void AddStandin(const std::string& name);

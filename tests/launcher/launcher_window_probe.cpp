@@ -5,7 +5,8 @@
 //   shot   <path>            a screenshot was saved
 //   result <success value>   the window's life ended
 // Actions, given as arguments: --minimize-at P (click the minimise button once the bar
-// reaches P), --click-link (click "手动下载" once shown), --screenshot PATH --screenshot-at P.
+// reaches P), --click-link (click "手动下载" once shown), --click-close (click the close
+// button once shown), --screenshot PATH --screenshot-at P.
 #include <QApplication>
 #include <QDesktopServices>
 #include <QImage>
@@ -30,6 +31,7 @@ namespace {
 struct Actions {
   int minimize_at = -1;
   bool click_link = false;
+  bool click_close = false;
   QString screenshot;
   int screenshot_at = -1;
 };
@@ -101,6 +103,12 @@ class Observer : public QObject {
       if (auto* button = window->FindChildByName(QStringLiteral("launcher_min_btn")))
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    if (actions_.click_close) {
+      actions_.click_close = false;
+      if (auto* button = window->FindChildByName(QStringLiteral("launcher_close_btn")))
+        QTest::mouseClick(button, Qt::LeftButton);
+      return;
+    }
     if (actions_.click_link) {
       actions_.click_link = false;
       if (auto* link = window->FindChildByName(QStringLiteral("dx_manual_link")))
@@ -133,6 +141,7 @@ int main(int argc, char** argv) {
     const bool has_value = i + 1 < argc;
     if (arg == "--minimize-at" && has_value) actions.minimize_at = std::atoi(argv[++i]);
     else if (arg == "--click-link") actions.click_link = true;
+    else if (arg == "--click-close") actions.click_close = true;
     else if (arg == "--screenshot" && has_value) actions.screenshot = QString::fromLocal8Bit(argv[++i]);
     else if (arg == "--screenshot-at" && has_value) actions.screenshot_at = std::atoi(argv[++i]);
   }

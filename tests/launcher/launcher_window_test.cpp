@@ -4,7 +4,11 @@
 // or, for the whole program, through the system layer and the stand-ins' journal.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <functional>
@@ -240,6 +244,90 @@ TEST_F(LauncherWindowTest, AnInstallerWithTheWrongDigestIsNeverRun) {
   EXPECT_FALSE(fs::exists(bed_.folder() + "/D3DCompiler_43.DLL"));
 }
 
+// A user of this machine for one test (root only), removed again at its end.
+class ThrowawayUser {
+ public:
+  explicit ThrowawayUser(const std::string& name) : name_(name) {
+    std::system(("userdel " + name_ + " >/dev/null 2>&1").c_str());  // a leftover of a killed run
+    if (std::system(("useradd --system --no-create-home --shell /usr/sbin/nologin " + name_).c_str()) != 0) return;
+    if (const passwd* pw = getpwnam(name_.c_str())) {
+      uid_ = pw->pw_uid;
+      gid_ = pw->pw_gid;
+    }
+  }
+  ~ThrowawayUser() { std::system(("userdel " + name_ + " >/dev/null 2>&1").c_str()); }
+  bool made() const { return uid_ != 0; }
+  uid_t uid() const { return uid_; }
+  gid_t gid() const { return gid_; }
+
+ private:
+  std::string name_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+void ChownTree(const std::string& root, uid_t uid, gid_t gid) {
+  ASSERT_EQ(lchown(root.c_str(), uid, gid), 0) << root;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+}
+
+// A shared temporary folder (1777) where another user left the installer's name, as a
+// file or as a link to one of the streamer's own files: the launcher, run by the streamer,
+// downloads into its own folder, installs, and leaves both alone.
+TEST_F(LauncherWindowTest, AnotherUsersLeftoversInASharedTempFolderNeitherBlockNorRedirectTheInstall) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the leftovers' owner and the streamer are two users";
+  ThrowawayUser streamer("qrtest-dx-" + std::to_string(getpid()));
+  ASSERT_TRUE(streamer.made()) << "useradd failed";
+  // Beds the streamer can reach: under a folder anyone may pass through.
+  qrtest::ScopedEnv system_temp("TMPDIR", "/tmp");
+  qrtest::TempDir passable;
+  fs::permissions(passable.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  qrtest::ScopedEnv bed_parent("TMPDIR", passable.path().c_str());
+  for (const bool as_link : {false, true}) {
+    SCOPED_TRACE(as_link ? "a link" : "a file");
+    LauncherTestBed bed;
+    bed.AddProgram(LAUNCHER_WINDOW_PROBE_PATH);
+    bed.AddDxLibraries({"D3DX10_43.DLL", "D3D10_1.DLL", "DXGI.DLL"});
+    bed.SetEnv("QRL_STANDIN_PROVIDES", "D3DCompiler_43.DLL");
+    bed.SetEnv("QT_QPA_PLATFORM", "offscreen");
+    const std::string own_file = bed.home() + "/notes.txt";
+    qrtest::WriteFileText(own_file, "the streamer's own");
+    ChownTree(bed.home(), streamer.uid(), streamer.gid());
+
+    // Made by root, the other user: the streamer can neither delete nor replace them.
+    const std::string shared = bed.home() + "/shared-tmp";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string leftover = shared + "/dxwebsetup.exe";
+    if (as_link) {
+      fs::create_symlink(own_file, leftover);
+    } else {
+      qrtest::WriteFileText(leftover, "left over");
+    }
+    bed.SetEnv("TMPDIR", shared);
+    qrtest::PlatformSim sim({"--serve", std::string(kInstallerPath) + "=" + installer_});
+    ASSERT_TRUE(sim.ready());
+    bed.SetEnv("QRL_DX_URL", sim.http_base() + kInstallerPath);
+    bed.SetEnv("QRL_DX_SHA256", qrtest::Sha256OfFile(installer_));
+
+    ProbeReport probe(std::make_unique<PeerProcess>(
+        std::vector<std::string>{"--reuid=" + std::to_string(streamer.uid()),
+                                 "--regid=" + std::to_string(streamer.gid()), "--clear-groups",
+                                 bed.folder() + "/" + fs::path(LAUNCHER_WINDOW_PROBE_PATH).filename().string()},
+        "/usr/bin/setpriv"));
+    ASSERT_TRUE(probe.WaitForResult()) << (probe.states().empty() ? "" : probe.last().info);
+    EXPECT_EQ(probe.result(), 1);
+    EXPECT_EQ(bed.Events("end", "dxwebsetup.exe").size(), 1u);
+    EXPECT_EQ(qrtest::ReadFileText(own_file), "the streamer's own");
+    if (as_link) {
+      EXPECT_TRUE(fs::is_symlink(leftover));
+    } else {
+      EXPECT_EQ(qrtest::ReadFileText(leftover), "left over");
+    }
+  }
+}
+
 TEST_F(LauncherWindowTest, MinimisingDuringTheDownloadDoesNotStopIt) {
   bed_.AddDxLibraries({"D3DX10_43.DLL", "D3D10_1.DLL", "DXGI.DLL"});
   bed_.SetEnv("QRL_STANDIN_PROVIDES", "D3DCompiler_43.DLL");
@@ -263,6 +351,16 @@ TEST_F(LauncherWindowTest, ManualDownloadOpensTheHelpPageAndTheWindowStays) {
   EXPECT_FALSE(probe.WaitFor([](const auto& f) { return f[0] == "result" || (f[0] == "state" && f[3] == "0"); },
                              std::chrono::milliseconds(1500)));
   EXPECT_TRUE(probe.last().visible);
+}
+
+// The close button (a click, not only the window manager's WM_CLOSE) ends the window
+// without success: the launcher then starts nothing.
+TEST_F(LauncherWindowTest, TheCloseButtonEndsTheWindowWithoutSuccess) {
+  bed_.AddDxLibraries({"D3DX10_43.DLL"});
+  ProbeReport probe = StartProbe({"--click-close"});
+  ASSERT_TRUE(probe.WaitForResult());
+  EXPECT_EQ(probe.result(), 0);
+  EXPECT_TRUE(probe.Saw(kDownloading));
 }
 
 // The whole program: QRLauncher finds a library missing, shows its window (another

@@ -48,7 +48,25 @@ TEST_F(PlatformSettingsTest, EnvironmentOverridesTheFileWhichOverridesDefaults) 
   EXPECT_EQ(s.signing_salt, "FileSalt12345678");
   EXPECT_EQ(s.dx_url, "http://dl.example/dx.exe");
   EXPECT_EQ(s.dx_sha256, "feed");
-  EXPECT_EQ(s.help_host, "127.0.0.1:18080");  // an empty value keeps the default
+  EXPECT_EQ(s.help_host, "web.example");  // empty: the help pages are the web host's
+}
+
+TEST_F(PlatformSettingsTest, TheHelpHostIsTheWebHostUnlessConfiguredItself) {
+  const struct {
+    const char* web;
+    const char* help;
+    const char* expected;
+  } cases[] = {
+      {"web.example:8080", nullptr, "web.example:8080"},
+      {"web.example:8080", "help.example", "help.example"},
+      {nullptr, "help.example", "help.example"},
+      {nullptr, nullptr, "127.0.0.1:18080"},
+  };
+  for (const auto& c : cases) {
+    qrtest::ScopedEnv web("QRBA_WEB_HOST", c.web), help("QRBA_HELP_HOST", c.help);
+    EXPECT_EQ(net::LoadPlatformSettings().help_host, c.expected)
+        << (c.web ? c.web : "-") << " / " << (c.help ? c.help : "-");
+  }
 }
 
 // Without any usable data folder (no home, and a temp folder that is a file) there is no

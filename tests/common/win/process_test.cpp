@@ -35,22 +35,22 @@ class ProcessTest : public ::testing::Test {
   qrtest::ScopedEnv args_env_{"WIN_PEER_ARGS_FILE", args_file_.c_str()};
 };
 
-TEST_F(ProcessTest, AQuotedPathStaysOneArgumentAndTheWaitEndsWithTheProgram) {
+TEST_F(ProcessTest, ArgumentsArriveAsGivenAndTheWaitEndsWithTheProgram) {
   // A descriptor that would leak into the child if inheritance were not cut.
   const int leaky = open("/dev/null", O_RDONLY);
   ASSERT_GE(leaky, 3);
   qrtest::ScopedEnv slow("WIN_PEER_SLEEP_MS", "300");
-  auto process = win::Process::Start(program_, "\"" + program_ + "\" http://h/download/update.json");
+  auto process = win::Process::Start(program_, {"http://h/download/update.json", "a\"b c"});
   close(leaky);
   ASSERT_TRUE(process);
-  EXPECT_EQ(process->Wait(), 2);
+  EXPECT_EQ(process->Wait(), 3);  // the helper exits with its argument count
   // Written after the child's pause, just before it ended: the wait covered it.
-  EXPECT_EQ(qrtest::ReadFileText(args_file_), Expected({program_, "http://h/download/update.json"}));
-  EXPECT_EQ(process->Wait(), 2);
+  EXPECT_EQ(qrtest::ReadFileText(args_file_), Expected({program_, "http://h/download/update.json", "a\"b c"}));
+  EXPECT_EQ(process->Wait(), 3);
 }
 
-TEST_F(ProcessTest, WithoutACommandLineTheProgramRunsAloneAndIsReapedWhenLetGo) {
-  auto process = win::Process::Start(program_, "");
+TEST_F(ProcessTest, WithoutArgumentsTheProgramRunsAloneAndIsReapedWhenLetGo) {
+  auto process = win::Process::Start(program_);
   ASSERT_TRUE(process);
   const pid_t pid = process->pid();
   process.reset();  // not waited for
@@ -62,8 +62,24 @@ TEST_F(ProcessTest, WithoutACommandLineTheProgramRunsAloneAndIsReapedWhenLetGo) 
 
 TEST_F(ProcessTest, AMissingProgramDoesNotStart) {
   const std::string missing = home_ / "missing.exe";
-  EXPECT_FALSE(win::Process::Start(missing, "\"" + missing + "\" x"));
-  EXPECT_FALSE(win::Process::Start("", "x"));
+  EXPECT_FALSE(win::Process::Start(missing, {"x"}));
+  EXPECT_FALSE(win::Process::Start("", {"x"}));
+  EXPECT_FALSE(win::Process::StartOpenFile(-1, "x"));
+}
+
+// What runs is the file that was opened, even when its path names another file by then.
+TEST_F(ProcessTest, AnOpenFileRunsWhatWasOpenedNotWhatThePathNamesNow) {
+  const int fd = open(program_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  fs::rename(program_, program_ + ".old");
+  qrtest::WriteFileText(program_, "#!/bin/sh\necho planted > \"$WIN_PEER_ARGS_FILE\"\n");
+  fs::permissions(program_, fs::perms::owner_all);
+  auto process = win::Process::StartOpenFile(fd, "updata.exe", {"http://h/x"});
+  close(fd);
+  ASSERT_TRUE(process);
+  EXPECT_EQ(process->Wait(), 2);
+  // Its descriptor 3 is the file it runs from; nothing else of ours is open there.
+  EXPECT_EQ(qrtest::ReadFileText(args_file_), Expected({"updata.exe", "http://h/x"}) + "fd 3\n");
 }
 
 }  // namespace

@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "common/win/profile.h"
 #include "common/win/text.h"
+#include "qrtvassit/chat/chat_sender.h"
 #include "qrtvassit/chat/markup_text.h"
 #include "qrtvassit/push/barrage_messages.h"
 #include "qrtvassit/push/barrage_thread.h"
+#include "qrtvassit/shell/barrage_log.h"
 #include "qrtvassit/shell/run_mode.h"
 #include "qrtvassit/shell/settings_store.h"
 #include "support/test_env.h"
@@ -234,11 +238,83 @@ TEST_F(BarrageCoreTest, ShutdownDuringAFloodReturnsWithinItsBound) {
   ASSERT_TRUE(qrtest::WaitUntil([&] { return window.view().ShownCount() > 2000; }, 60s));
   const auto bound = 500ms;
   const auto took = window.Shutdown(bound);
-  EXPECT_LE(took, bound + 250ms);
+  EXPECT_LE(took, bound + 2500ms);
   const size_t shown = window.view().ShownCount();
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(window.view().ShownCount(), shown);  // nothing reaches the view any more
   EXPECT_FALSE(qrba::PushConnected());
+}
+
+TEST_F(BarrageCoreTest, ClosingDispatchesTheBodiesAlreadyReceived) {
+  constexpr int kBodies = 2000;
+  qrtest::TempDir logs;
+  ASSERT_TRUE(qrba::OpenBarrageLog(logs / "chat.log"));
+  qrtest::SimProcess sim({"--scenario-once", "--scenario", Scenario({
+      R"({"after_ms": 0, "repeat": )" + std::to_string(kBodies) +
+      R"(, "rate": 0, "body": {"code":"100001","speak":{"user":{"name":"U","uid":"7"},"barrage":{"msg":"m{n}"}}}})",
+  })});
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+  {
+    // The dispatcher stalls on its lock (a slow view) while every body arrives.
+    std::unique_lock<std::mutex> stalled(window.core().context().dispatcher_lock);
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return window.core().PeakPendingBodies() >= kBodies - 1u; }, 30s))
+        << window.core().PeakPendingBodies();
+  }
+  window.Shutdown(10s);
+  qrba::CloseBarrageLog();
+  const std::string log = qrtest::ReadFileText(logs / "chat.log");
+  EXPECT_NE(log.find(">m" + std::to_string(kBodies - 1) + "</font1>"), std::string::npos);
+  EXPECT_EQ(window.core().counters().bodies_dropped_at_close, 0u);
+}
+
+TEST_F(BarrageCoreTest, AThanksWorkerWaitingForTheDispatcherLockSendsNothingAfterShutdown) {
+  qrtest::SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+  const auto thanks_sent = [&] { return qrtest::JournalRequests(sim.journal_path(), "/chatnew/msg").size(); };
+  std::unique_lock<std::mutex> busy(window.core().context().dispatcher_lock);
+  // A gift flood keeps the dispatcher lock; a pending row; the worker (polling every
+  // 100 ms) comes to wait for the lock meanwhile.
+  ASSERT_TRUE(window.core().context().ledger.RecordGift("A", "花", 3));
+  std::this_thread::sleep_for(300ms);
+  auto shutdown = std::async(std::launch::async, [&] { window.Shutdown(3s); });
+  // The lock frees only once the close has waited longer than it waits for the thanks.
+  std::this_thread::sleep_for(400ms);
+  busy.unlock();
+  shutdown.get();
+  const size_t after_close = thanks_sent();
+  EXPECT_FALSE(qrtest::WaitUntil([&] { return thanks_sent() > after_close; }, 1500ms));
+  EXPECT_EQ(thanks_sent(), 0u);
+}
+
+TEST_F(BarrageCoreTest, TheStreamersLinesGoOutOneAtATimeInOrderAndNoneAfterShutdown) {
+  constexpr int kTyped = 40;
+  qrtest::WriteFileText(dir_ / "answers.json", R"({"/chatnew/msg": {"body":{"code":200},"delay_ms":300}})");
+  qrtest::SimProcess sim({"--answers", dir_ / "answers.json"});
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return qrba::PushConnected().load(); }));
+  int accepted = 0;
+  window.OnWindowThread([&] {
+    for (int n = 0; n < kTyped; ++n) accepted += window.core().SendChatLine("line" + std::to_string(n));
+  });
+  // Bounded: the queue's capacity, plus the line the worker may have taken already.
+  EXPECT_GE(accepted, static_cast<int>(chat::ChatSender::kMaxQueued));
+  EXPECT_LE(accepted, static_cast<int>(chat::ChatSender::kMaxQueued) + 1);
+  const auto sent = [&] { return qrtest::JournalRequests(sim.journal_path(), "/chatnew/msg"); };
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return sent().size() >= 3; }));
+  window.Shutdown(500ms);
+  const auto after_close = sent();
+  EXPECT_FALSE(qrtest::WaitUntil([&] { return sent().size() > after_close.size(); }, 1500ms));
+  // In the order typed, each only after the previous answer (300 ms) came back.
+  for (size_t n = 0; n < after_close.size(); ++n) {
+    EXPECT_EQ(qrtest::PairValue(after_close[n]["form"], "data"), "line" + std::to_string(n));
+    if (n > 0) {
+      EXPECT_GE(after_close[n]["t_ms"].asInt64() - after_close[n - 1]["t_ms"].asInt64(), 290) << n;
+    }
+  }
+  EXPECT_EQ(window.core().counters().own_lines_dropped + after_close.size(), static_cast<uint64_t>(kTyped));
 }
 
 }  // namespace

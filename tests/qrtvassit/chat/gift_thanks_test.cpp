@@ -196,11 +196,9 @@ TEST_F(GiftThanksTest, RefusedThanksAreRetriedWithGrowingPauses) {
   const auto sent = Sent();
   std::vector<int64_t> gaps;
   for (size_t i = 1; i < 5; ++i) gaps.push_back(sent[i].t_ms - sent[i - 1].t_ms);
-  // 100, 200, 400, 800 ms plus the time of each request.
-  EXPECT_GE(gaps[0], 90);
-  EXPECT_GE(gaps[3], 750);
-  EXPECT_GT(gaps[3], gaps[1]);
-  EXPECT_GT(gaps[2], gaps[0]);
+  // 100, 200, 400, 800 ms plus the time of each request: each pause at least its step
+  // (a loaded machine only makes them longer).
+  for (size_t i = 0; i < gaps.size(); ++i) EXPECT_GE(gaps[i], (100 << i) - 10) << i;
   EXPECT_EQ(Pending("B", "玫瑰"), "2");
   EXPECT_EQ(sent[0].text, "感謝B送的玫瑰x2");
 }

@@ -58,6 +58,9 @@ struct ChildOptions {
   rlim_t file_size_limit = 0;
 };
 
+// A report takes well under a second; a reporter stuck on a lock never ends.
+constexpr auto kChildLimit = std::chrono::seconds(20);
+
 ChildEnd RunChild(const std::string& mode, ChildOptions options = {}) {
   std::vector<std::string> env_text = ChildEnvironment();
   std::vector<char*> env;
@@ -82,7 +85,7 @@ ChildEnd RunChild(const std::string& mode, ChildOptions options = {}) {
   ChildEnd end;
   end.pid = pid;
   if (pid < 0) return end;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + kChildLimit;
   for (;;) {
     int status = 0;
     const pid_t r = waitpid(pid, &status, WNOHANG);
@@ -261,6 +264,12 @@ TEST_F(CrashReporterTest, EachKindOfCrashLeavesReportAndDumpAndStillEndsBySignal
       {"stack-overflow", SIGSEGV, "crash_child!(anonymous namespace)::CrashByStackOverflow(int)+0x", 0, "exe"},
       // Address 0 holds no code: frame 0 is "<unknown>!0x0", the caller comes next.
       {"null-call", SIGSEGV, "crash_child!(anonymous namespace)::CrashByNullCall()+0x", 1, "<unknown>"},
+      // glibc aborts holding its arena's lock.
+      {"double-free", SIGABRT, "crash_child!(anonymous namespace)::CrashByDoubleFree()+0x", -1, nullptr},
+      // Another thread holds the loader's lock, parked in a library constructor.
+      {"dlopen-parked", SIGSEGV, "crash_child!(anonymous namespace)::CrashByNullWrite()+0x", 0, "exe"},
+      // Another thread holds the loader's list lock, parked in dl_iterate_phdr.
+      {"phdr-parked", SIGSEGV, "crash_child!(anonymous namespace)::CrashByNullWrite()+0x", 0, "exe"},
   };
   const std::string exe = fs::canonical(kChild);
   for (const Case& c : cases) {
@@ -348,6 +357,20 @@ TEST_F(CrashReporterTest, NothingIsWrittenWithoutTheCrashDumpsFolder) {
   ASSERT_TRUE(fs::create_directories(data));
   EXPECT_EQ(RunChild("null-write").signal, SIGSEGV);
   EXPECT_EQ(FilesIn(data), std::vector<std::string>{}) << "the reporter creates no folder";
+}
+
+// No data folder: no report, and none at the file-system root either (where a folder
+// "/QuorinTool/crashDumps" would catch it; made for the test when root may).
+TEST_F(CrashReporterTest, NothingIsWrittenWithoutADataFolder) {
+  const std::string at_root = "/QuorinTool/crashDumps";
+  std::error_code ec;
+  const bool made_at_root = !fs::exists("/QuorinTool", ec) && fs::create_directories(at_root, ec);
+  {
+    qrtest::ScopedNoDataFolder no_data;
+    EXPECT_EQ(RunChild("null-write").signal, SIGSEGV);
+  }
+  EXPECT_EQ(FilesIn(at_root), std::vector<std::string>{});
+  if (made_at_root) fs::remove_all("/QuorinTool", ec);
 }
 
 TEST_F(CrashReporterTest, NothingIsWrittenUnderATracer) {

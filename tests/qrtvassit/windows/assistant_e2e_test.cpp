@@ -12,6 +12,7 @@
 
 #include "common/dui/app.h"
 #include "common/dui/host_wnd.h"
+#include "common/win/tick.h"
 #include "tests/qrtvassit/windows/assistant_harness.h"
 #include "tools/platform-sim/sim_process.h"
 
@@ -200,21 +201,26 @@ TEST_F(AssistantTest, LoginTakesSixDigitsShowsTheFadingNoticeAndOpensTheBarrageW
   ASSERT_TRUE(qrtest::WaitUntil([&] { return lookups().size() == 1; }));
   EXPECT_EQ(last_room(), "123456");  // letters ignored, at most six digits
 
-  // An unknown room (status 0): nothing shown, the text stays.
+  // An unknown room (status 0): the text stays (one BackSpace and Return query "12345",
+  // keys the window takes only once it has handled the answer) and nothing is shown.
+  qrtest::PressKey("BackSpace");
+  qrtest::PressKey("Return");
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return lookups().size() == 2; }));
+  EXPECT_EQ(last_room(), "12345");
   const QRect notice(rect.x() + 68, rect.y() + 224, 300, 22);
   EXPECT_EQ(RedPixels(Screenshot(notice, "login_no_notice")), 0);
-  for (int i = 0; i < 6; ++i) qrtest::PressKey("BackSpace");
+  for (int i = 0; i < 5; ++i) qrtest::PressKey("BackSpace");
 
   // A room the platform maps to cid 0: the notice shows and fades, the box is emptied.
   qrtest::TypeText("111111");
   qrtest::PressKey("Return");
-  ASSERT_TRUE(qrtest::WaitUntil([&] { return lookups().size() == 2; }));
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return lookups().size() == 3; }));
   EXPECT_EQ(last_room(), "111111");
   int red = 0;
   EXPECT_TRUE(qrtest::WaitUntil([&] { return (red = RedPixels(Screenshot(notice, "login_notice"))) > 20; }, 3s));
   Screenshot(rect, "login_error");
   qrtest::PressKey("Return");
-  ASSERT_TRUE(qrtest::WaitUntil([&] { return lookups().size() == 3; }));
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return lookups().size() == 4; }));
   EXPECT_EQ(last_room(), "");  // the box was emptied
   EXPECT_TRUE(qrtest::WaitUntil([&] { return RedPixels(Screenshot(notice, "login_notice_faded")) == 0; }, 8s))
       << "the notice never faded";
@@ -322,15 +328,28 @@ TEST_F(AssistantTest, FixedWindowLetsClicksBelowItsTopBandFallThroughAndRefusesS
   EXPECT_TRUE(win::IsWindowVisible(barrage));
   EXPECT_TRUE(app.Running());
 
-  // The lock button unlocks: clicks reach the window everywhere again.
+  // The right-click menu still opens in the top band of a fixed window.
+  const QRect menu_area(band + QPoint(-100, 4), QSize(80, 60));
+  const QImage no_menu = Screenshot(menu_area, "locked_menu_closed");
+  qrtest::MoveTo(band + QPoint(-100, 0));
+  ASSERT_TRUE(PumpUntil([&] { return qrtest::XWindowTakesInput(xwindow); }, 3s));
+  ClickAt(band + QPoint(-100, 0), 3);
+  EXPECT_TRUE(PumpUntil([&] { return Screenshot(menu_area, "locked_menu_open") != no_menu; }, 5s))
+      << "no menu while fixed";
+  qrtest::PressKey("Escape");
+  EXPECT_TRUE(PumpUntil([&] { return Screenshot(menu_area, "locked_menu_closed_again") == no_menu; }, 5s));
+
+  // The lock button unlocks (the unlocked look shows): clicks reach the window everywhere.
+  const QRect lock_button(rect.topLeft() + QPoint(340 - 38, 8), QSize(24, 24));
+  const QImage locked_look = Screenshot(lock_button, "lock_button_locked");
   click(rect.topLeft() + QPoint(340 - 38 + 11, 19), true);
+  EXPECT_TRUE(PumpUntil([&] { return Screenshot(lock_button, "lock_button_unlocked") != locked_look; }, 5s));
   const int before = below->clicks;
   qrtest::MoveTo(low);
-  PumpFor(400ms);  // timer 2 no longer changes anything
-  EXPECT_TRUE(qrtest::XWindowTakesInput(xwindow));
+  // Timer 2 (100 ms) no longer makes the window let clicks through.
+  EXPECT_FALSE(PumpUntil([&] { return !qrtest::XWindowTakesInput(xwindow); }, 500ms));
   ClickAt(low);
-  PumpFor(300ms);
-  EXPECT_EQ(below->clicks, before);
+  EXPECT_FALSE(PumpUntil([&] { return below->clicks != before; }, 500ms));
 }
 
 TEST_F(AssistantTest, ReturnInTheSendBoxSendsTheTextAndEmptiesTheBox) {
@@ -351,6 +370,78 @@ TEST_F(AssistantTest, ReturnInTheSendBoxSendsTheTextAndEmptiesTheBox) {
   EXPECT_EQ(PairValue(sent()[0]["form"], "data"), "hello stream");
   qrtest::PressKey("Return");  // the box is empty now
   PumpFor(1500ms);
+  EXPECT_EQ(sent().size(), 1u);
+}
+
+TEST_F(AssistantTest, ReturnInTheSettingsDialogIsTheDialogsAndLeavesTheDraftUnsent) {
+  StartSim();
+  AssistantProcess app({});
+  const win::HWND barrage = LogIn();
+  ASSERT_NE(barrage, 0u);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) == 1; }));
+  const QRect rect = qrtest::WindowRect(barrage);
+  const QPoint send_box = rect.topLeft() + QPoint(130, 762 - 28);
+  const auto sent = [&] { return JournalRequests(sim_->journal_path(), "/chatnew/msg"); };
+  ClickIntoAndFocus("barrageWindow", send_box);
+  qrtest::TypeText("draft");
+
+  ChooseMenuItem(rect, 2);  // "弹幕设置"
+  const win::HWND dialog = qrtest::WaitForAssistantWindow("settingWnd");
+  ASSERT_NE(dialog, 0u);
+  const QRect box = qrtest::WindowRect(dialog);
+  // The font-size list opens below its box; Down and Return choose "14" in it.
+  const QRect list_area(box.x() + 150, box.y() + 98, 96, 50);
+  const QImage closed = Screenshot(list_area, "font_size_list_closed");
+  ClickAt(box.topLeft() + QPoint(198, 80));
+  ASSERT_TRUE(PumpUntil([&] { return Screenshot(list_area, "font_size_list_open") != closed; }, 5s));
+  qrtest::PressKey("Down");
+  qrtest::PressKey("Return");
+  EXPECT_TRUE(PumpUntil([&] { return Screenshot(list_area, "font_size_list_closed_again") == closed; }, 5s));
+  PumpFor(1000ms);
+  EXPECT_TRUE(sent().empty()) << "the dialog's Return sent the draft";
+
+  ClickAt(box.topLeft() + QPoint(170, 306));  // 确定
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return !win::IsWindow(dialog); }));
+  EXPECT_EQ(qrtest::SettingValue(true, "FrontSize"), "14");  // the list took the Return
+
+  // The draft is still in the box: Return in the window sends it now.
+  ClickIntoAndFocus("barrageWindow", send_box);
+  qrtest::PressKey("Return");
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return sent().size() == 1; }));
+  EXPECT_EQ(PairValue(sent()[0]["form"], "data"), "draft");
+}
+
+// X11 repeats a held key as release/press pairs: the repeats neither query nor send.
+TEST_F(AssistantTest, AHeldReturnQueriesOnceInTheLoginWindowAndSendsOnceFromTheSendBox) {
+  qrtest::TempDir files;
+  const std::string answers = files / "answers.json";
+  qrtest::WriteFileText(answers, R"({"/channels/getCidbyRoomNumber": [
+      {"when": {"room_number": "666666"}, "body": {"status": "1", "data": "123"}},
+      {"body": {"status": "0", "data": ""}}]})");
+  StartSim({"--answers", answers});
+  AssistantProcess app({});
+  const win::HWND login = qrtest::WaitForAssistantWindow("loginWindow");
+  ASSERT_NE(login, 0u);
+  const auto lookups = [&] { return JournalRequests(sim_->journal_path(), "/channels/getCidbyRoomNumber"); };
+  ClickIntoAndFocus("loginWindow", qrtest::WindowRect(login).topLeft() + QPoint(218, 200));
+  qrtest::TypeText("123456");  // no such room: the window stays
+  qrtest::HoldKey("Return", 1500ms);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return !lookups().empty(); }));
+  PumpFor(1000ms);
+  EXPECT_EQ(lookups().size(), 1u);
+
+  for (int i = 0; i < 6; ++i) qrtest::PressKey("BackSpace");
+  qrtest::TypeText("666666");
+  qrtest::PressKey("Return");
+  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+  ASSERT_NE(barrage, 0u);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) == 1; }));
+  const auto sent = [&] { return JournalRequests(sim_->journal_path(), "/chatnew/msg"); };
+  ClickIntoAndFocus("barrageWindow", qrtest::WindowRect(barrage).topLeft() + QPoint(130, 762 - 28));
+  qrtest::TypeText("once");
+  qrtest::HoldKey("Return", 1500ms);
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return !sent().empty(); }));
+  PumpFor(1000ms);
   EXPECT_EQ(sent().size(), 1u);
 }
 
@@ -432,12 +523,22 @@ TEST_F(AssistantTest, EmbeddedExitAsksWhileNotOffAirThenTellsTheBroadcasterAndEn
   // place every second).
   const QPoint at = rect.topLeft() + QPoint(200, 20);
   const QRect menu_area(at, QSize(120, 140));
-  const QImage before = Screenshot(menu_area, "menu_closed");
+  // The window as it stays: drawn, joined (its notice shown), no longer changing.
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountAuths(sim_->journal_path(), 123) == 1; }));
+  QImage before = Screenshot(menu_area, "menu_closed");
+  ASSERT_TRUE(PumpUntil([&] {
+    const QImage now = Screenshot(menu_area, "menu_closed");
+    const bool settled = now == before;
+    before = now;
+    return settled;
+  }));
   ClickAt(at, 3);
-  PumpFor(1500ms);
-  EXPECT_NE(Screenshot(menu_area, "menu_open"), before);
+  ASSERT_TRUE(PumpUntil([&] { return Screenshot(menu_area, "menu_open") != before; }, 5s));
+  // Longer than the topmost timer's second: the menu is still drawn on top.
+  EXPECT_FALSE(PumpUntil([&] { return Screenshot(menu_area, "menu_still_open") == before; }, 1500ms));
   qrtest::PressKey("Escape");
-  PumpFor(300ms);
+  // Closed again before the next "before" picture is taken.
+  EXPECT_TRUE(PumpUntil([&] { return Screenshot(menu_area, "menu_closed_again") == before; }, 5s));
 
   win::HWND box = ask();
   ASSERT_NE(box, 0u);
@@ -467,11 +568,18 @@ TEST_F(AssistantTest, ClosingWritesTheClosingTimeInEmbeddedModeOnly) {
     AssistantProcess app(c.standalone ? std::vector<std::string>{} : std::vector<std::string>{"123"});
     const win::HWND barrage = c.standalone ? LogIn() : qrtest::WaitForAssistantWindow("barrageWindow");
     ASSERT_NE(barrage, 0u);
+    const uint32_t before = win::GetTickCount32();
     qrtest::RequestClose(qrtest::XWindowByTitle("barrageWindow"));
     EXPECT_EQ(app.WaitForExit(15s), 0) << "standalone " << c.standalone;
+    const uint32_t after = win::GetTickCount32();
     const std::string exit_time = qrtest::SettingValue(c.standalone, "EXitTime");
     if (c.written) {
-      EXPECT_NE(exit_time.find_first_of("0123456789"), std::string::npos) << exit_time;
+      // The tick count of the close: the same boot clock as this process's.
+      char* end = nullptr;
+      const unsigned long long tick = std::strtoull(exit_time.c_str(), &end, 10);
+      EXPECT_TRUE(end != exit_time.c_str() && *end == '\0') << exit_time;
+      EXPECT_GE(tick, before) << exit_time;
+      EXPECT_LE(tick, after) << exit_time;
     } else {
       EXPECT_EQ(exit_time, "<missing>");
     }

@@ -124,6 +124,11 @@ void TypeText(const std::string& text) {
 
 void PressKey(const std::string& key) { Xdotool({QStringLiteral("key"), QString::fromStdString(key)}); }
 
+void HoldKey(const std::string& key, std::chrono::milliseconds duration) {
+  Xdotool({QStringLiteral("keydown"), QString::fromStdString(key), QStringLiteral("sleep"),
+           QString::number(duration.count() / 1000.0), QStringLiteral("keyup"), QString::fromStdString(key)});
+}
+
 unsigned long XWindowByTitle(const std::string& title) {
   QProcess process;
   process.start(QStringLiteral("xdotool"),

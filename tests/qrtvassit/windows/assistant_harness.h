@@ -52,6 +52,8 @@ void MoveTo(QPoint screen);
 void Drag(QPoint from, QPoint to);
 void TypeText(const std::string& text);
 void PressKey(const std::string& key);  // "Return", "BackSpace"...
+// Holds the key down for `duration` (the X server repeats it meanwhile), then lets go.
+void HoldKey(const std::string& key, std::chrono::milliseconds duration);
 // The X window of a top-level window by its exact title (0 when none).
 unsigned long XWindowByTitle(const std::string& title);
 // _NET_WM_WINDOW_OPACITY as 0-255 (255 when the property is absent).

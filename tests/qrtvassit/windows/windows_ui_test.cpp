@@ -4,7 +4,12 @@
 // and the login window's room box.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <optional>
 
 #include "common/controls/edit2.h"
 #include "common/dui/app.h"
@@ -147,6 +152,41 @@ TEST_F(BarrageWindowTest, SystemNoticeShowsOnlyWithWParamTwo) {
   barrage().SendMessage(1325, 2, reinterpret_cast<win::LPARAM>(notice));
   ASSERT_EQ(chat_->GetParagraphCount(), before + 1);
   EXPECT_TRUE(chat_->GetParagraphText(before).contains(QString::fromUtf8(notice)));
+}
+
+// The tray menu (right button up on the icon): "固定窗口" (32) is checked exactly while
+// the window is fixed, and choosing it toggles: fixed with clicks falling through, then
+// unfixed with clicks taken everywhere again.
+TEST_F(BarrageWindowTest, TrayMenuFixedItemIsCheckedWhileFixedAndChoosingItToggles) {
+  constexpr uint32_t kTrayIcon = 4032;
+  constexpr win::LPARAM kRightButtonUp = 0x0205;
+  constexpr int kFixedItem = 32;
+  // Opens the tray menu, reads the item's check mark and chooses it with the keyboard.
+  const auto choose_fixed = [&] {
+    std::optional<bool> checked;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu || checked) return;
+      for (QAction* action : menu->actions()) {
+        if (action->data().toInt() != kFixedItem) continue;
+        checked = action->isChecked();
+        menu->setActiveAction(action);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &press);
+      }
+    });
+    poll.start(10);
+    barrage().SendMessage(kTrayIcon, 0, kRightButtonUp);  // returns once the menu has closed
+    Settle();  // the chosen command arrives posted
+    return checked;
+  };
+  EXPECT_EQ(choose_fixed(), std::optional<bool>(false));
+  EXPECT_TRUE(barrage().IsLocked());
+  EXPECT_EQ(choose_fixed(), std::optional<bool>(true));
+  EXPECT_FALSE(barrage().IsLocked());
+  EXPECT_FALSE(barrage().IsClickThrough());
+  EXPECT_TRUE(barrage().FindChildByName(QStringLiteral("btn_unlock"))->IsVisibleSelf());
 }
 
 // The window fed by the real core and platform-sim: a sender's gifts of one kind merge
