@@ -124,7 +124,7 @@ class BroadcasterE2eTest : public ::testing::Test {
   std::unique_ptr<qrtest::SimProcess> platform_;
 };
 
-TEST_F(BroadcasterE2eTest, StatusLineFirstThenEveryChatLineInOrderWhileUntakenGiftLinesWait) {
+TEST_F(BroadcasterE2eTest, EveryChatLineReachesTheBroadcasterInOrderWhileUntakenGiftLinesWait) {
   qrtest::TempDir files;
   std::vector<std::string> scenario;
   std::vector<std::string> said;
