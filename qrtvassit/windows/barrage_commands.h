@@ -1,6 +1,6 @@
-// The barrage window's own commands and constants: menu item ids, the clickable band of
-// a fixed window, and the broadcaster program's main window with the two numbers the
-// window posts to it. The window's messages and timers are in
+// The barrage window's own commands and constants: menu item ids and the clickable band
+// of a fixed window (the broadcaster program's window is in
+// qrtvassit/broadcaster/broadcaster_window.h). The window's messages and timers are in
 // qrtvassit/push/barrage_messages.h.
 #pragma once
 
@@ -19,12 +19,5 @@ inline constexpr int kTrayToggleFix = 32;
 
 // The band at the top of a fixed window that still takes clicks (the lock button).
 inline constexpr int kClickableBandHeight = 38;
-
-// The broadcaster program's main window.
-inline constexpr char kBroadcasterClass[] = "OBSWindowClass";
-inline constexpr char kBroadcasterTitle[] = "QuorinToolWnd";
-// Posted to it: show its own settings; the assistant exits.
-inline constexpr uint32_t kBroadcasterShowSettings = 4024;
-inline constexpr uint32_t kBroadcasterAssistantExits = 4030;
 
 }  // namespace qr::qrba

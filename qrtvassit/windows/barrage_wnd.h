@@ -26,6 +26,10 @@ class STabCtrl;
 class SMenuEx;
 }  // namespace qr::dui
 
+namespace qr::broadcaster {
+class BroadcasterBridge;
+}  // namespace qr::broadcaster
+
 namespace qr::qrba {
 
 class CGiftFix;
@@ -82,7 +86,15 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
   void StartPushWorker();
   void RestartPushWorker();
 
+  // The broadcaster link (barrage_link.cpp): timer 3 and the readiness prompts (9026).
+  void RefreshLiveStatus();
+  void ShowReadinessPrompt(dui::WPARAM kind, dui::LPARAM text);
+
   std::unique_ptr<chat::BarrageCore> core_;  // created by the constructor, never null
+  // Embedded mode only: the shared block and its writer thread.
+  std::unique_ptr<broadcaster::BroadcasterBridge> bridge_;
+  // The live-status text of the latest refresh (empty before the first).
+  QString live_status_;
   std::shared_ptr<CGiftFix> gift_adapter_;
   dui::STrayIcon tray_;
   int opacity_ = 100;  // the copy of "TransBack" the alpha was last set from
