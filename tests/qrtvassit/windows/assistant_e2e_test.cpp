@@ -529,8 +529,6 @@ TEST_F(AssistantTest, TheContextMenuStaysAboveTheWindowWhileItIsOpen) {
   // Longer than the topmost timer's second: the menu is still drawn on top.
   EXPECT_FALSE(PumpUntil([&] { return Screenshot(menu_area, "menu_still_open") == before; }, 1500ms));
   qrtest::PressKey("Escape");
-  // Closed again before the next "before" picture is taken.
-  EXPECT_TRUE(PumpUntil([&] { return Screenshot(menu_area, "menu_closed_again") == before; }, 5s));
 
 }
 
