@@ -53,6 +53,11 @@ struct PushDeadlines {
   std::chrono::milliseconds check_every{1000};
 };
 
+// The defaults above, or for fault runs and support QRBA_PUSH_DEADLINES_MS="<auth>,<silence>"
+// (milliseconds, each at least 100; anything else keeps the defaults).
+inline constexpr char kPushDeadlinesVariable[] = "QRBA_PUSH_DEADLINES_MS";
+PushDeadlines PushDeadlinesFromEnvironment();
+
 // What every worker of one window shares. A worker holds it (shared) until its thread
 // ends, so a worker that outlives its window's wait never finds it gone.
 struct PushWorkerContext {
