@@ -14,7 +14,9 @@ using namespace qr;
 namespace {
 
 std::string ScratchFile() {
-  static const std::string path = "/tmp/qr_profile_fuzz_" + std::to_string(getpid()) + ".ini";
+  // In memory where the system offers it: every input is written, locked and replaced.
+  static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  static const std::string path = folder + "/qr_profile_fuzz_" + std::to_string(getpid()) + ".ini";
   return path;
 }
 
