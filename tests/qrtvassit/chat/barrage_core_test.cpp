@@ -247,7 +247,9 @@ TEST_F(BarrageCoreTest, ShutdownDuringAFloodReturnsWithinItsBound) {
 // running core keeps "EXitTime" fresh, so a restart after a kill (no close sequence)
 // within seconds keeps the rows.
 TEST_F(BarrageCoreTest, RunningCoreKeepsExitTimeFreshSoARestartAfterAKillKeepsPendingThanks) {
-  qrtest::SimProcess sim;
+  // Thanks are refused, so the pending row stays for the restart to find.
+  qrtest::WriteFileText(dir_ / "refuse.json", R"({"/chatnew/msg": {"body": {"code": 403}}})");
+  qrtest::SimProcess sim({"--answers", dir_ / "refuse.json"});
   ASSERT_TRUE(sim.started());
   const auto exit_time = [] {
     return win::ReadProfileInt(qrba::SettingsFile(), qrba::kSettingsSection, qrba::key::kExitTime, 0);
