@@ -91,12 +91,14 @@ struct ResponseHead {
 };
 
 struct TransferState {
-  TransferState(BodySink& s, CURL* c, std::chrono::milliseconds limit, bool follows)
-      : sink(s), curl(c), stall_limit(limit), follows_redirects(follows) {}
+  TransferState(BodySink& s, CURL* c, std::chrono::milliseconds limit, Clock::time_point end,
+                bool follows)
+      : sink(s), curl(c), stall_limit(limit), deadline(end), follows_redirects(follows) {}
 
   BodySink& sink;
   CURL* curl;
   std::chrono::milliseconds stall_limit;
+  Clock::time_point deadline;
   bool follows_redirects;
   ResponseHead head;
   bool response_delivered = false;
@@ -142,6 +144,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 // it at least once a second while waiting.
 int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto& state = *static_cast<TransferState*>(user);
+  if (Clock::now() >= state.deadline) return 1;
   curl_off_t connect_time = 0;
   curl_easy_getinfo(state.curl, CURLINFO_CONNECT_TIME_T, &connect_time);
   if (connect_time == 0 || received != state.last_received || sent != state.last_sent) {
@@ -164,7 +167,7 @@ bool IsConnectFailure(CURLcode rc, CURL* curl) {
 
 }  // namespace
 
-TransferResult RunTransfer(const TransferRequest& request, BodySink& sink) {
+TransferResult RunTransfer(const TransferRequest& request, BodySink& sink, long* status) {
   EnsureCurlInitialised();
   CurlHandle curl(curl_easy_init());
   if (!curl) return TransferResult::kNoResponse;
@@ -192,7 +195,8 @@ TransferResult RunTransfer(const TransferRequest& request, BodySink& sink) {
 
   // GETs follow redirects; a POST takes whatever it is answered as its response.
   const bool follows_redirects = !request.post_form;
-  TransferState state(sink, c, request.receive_stall_limit, follows_redirects);
+  const Clock::time_point deadline = Clock::now() + request.overall_limit;
+  TransferState state(sink, c, request.receive_stall_limit, deadline, follows_redirects);
 
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
@@ -221,12 +225,17 @@ TransferResult RunTransfer(const TransferRequest& request, BodySink& sink) {
   }
 
   for (int attempt = 0;; ++attempt) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    // libcurl's own limit as well, for the phases in which it does not call OnProgress.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     state.Touch();
     const CURLcode rc = curl_easy_perform(c);
     if (attempt + 1 < kConnectAttempts && !state.any_bytes && IsConnectFailure(rc, c)) continue;
     break;
   }
 
+  if (status) *status = state.head.complete || state.response_delivered ? state.head.status : 0;
   if (state.refused) return TransferResult::kRefused;
   if (!state.response_delivered && !state.head.complete) return TransferResult::kNoResponse;
   // An empty body still gets its head delivered (a download creates its empty file).

@@ -27,6 +27,8 @@ struct TransferRequest {
   bool use_system_proxy = true;  // false: straight to the host, whatever the environment says
   std::optional<std::string_view> post_form;  // a form POST when set, else a GET
   std::chrono::milliseconds receive_stall_limit{30000};
+  // The whole exchange, connect attempts included, ends by then like a failed read.
+  std::chrono::milliseconds overall_limit{60000};
 };
 
 enum class TransferResult {
@@ -35,6 +37,7 @@ enum class TransferResult {
   kResponse,    // a response arrived; its body may be cut short by a failed read
 };
 
-TransferResult RunTransfer(const TransferRequest& request, BodySink& sink);
+// `status` (when given) receives the final response's status code, 0 without one.
+TransferResult RunTransfer(const TransferRequest& request, BodySink& sink, long* status = nullptr);
 
 }  // namespace qr::net::detail

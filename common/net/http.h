@@ -16,6 +16,11 @@ namespace qr::net {
 // Without a byte for this long, a transfer ends like a failed read (the connect time-outs
 // are separate).
 inline constexpr std::chrono::milliseconds kDefaultReceiveStallLimit{30000};
+// However the bytes trickle in, a whole exchange (connect attempts included) ends by this
+// deadline like a failed read, so a server dripping a byte now and then cannot hold the
+// calling worker for minutes. Downloads carry files and get longer.
+inline constexpr std::chrono::milliseconds kDefaultTextOverallLimit{60000};
+inline constexpr std::chrono::milliseconds kDefaultDownloadOverallLimit{600000};
 
 struct HttpOptions {
   std::chrono::milliseconds receive_stall_limit = kDefaultReceiveStallLimit;
@@ -24,13 +29,16 @@ struct HttpOptions {
   // Downloads only: the file is created new; one already there (or a link in its place,
   // which is never followed) fails the download.
   bool create_new = false;
+  // Zero: the operation's default above.
+  std::chrono::milliseconds overall_limit{0};
 };
 
 // Requests made on the user-interface thread (the login window's room-number query, the
 // PK answer) freeze every window while they wait, so they give up after a few quiet
-// seconds instead of the workers' thirty.
+// seconds instead of the workers' thirty, and after ten in all.
 inline constexpr std::chrono::milliseconds kUiThreadStallLimit{3000};
-inline constexpr HttpOptions kUiThreadHttpOptions{kUiThreadStallLimit};
+inline constexpr std::chrono::milliseconds kUiThreadOverallLimit{10000};
+inline constexpr HttpOptions kUiThreadHttpOptions{kUiThreadStallLimit, false, kUiThreadOverallLimit};
 
 // (total bytes from Content-Length, bytes received so far, caller's context).
 using DownloadProgressFn = void (*)(double total, double received, void* context);
@@ -52,5 +60,9 @@ bool HttpDownloadFile(std::u16string_view url, const std::string& path,
 // like HttpGetText's. True when a response arrived.
 bool HttpPostForm(std::u16string_view url, std::string_view form, std::string& body,
                   const HttpOptions& options = {});
+// The same, also giving the response's status code (0 when no response arrived), for
+// callers that must tell a server error from an answer.
+bool HttpPostForm(std::u16string_view url, std::string_view form, std::string& body,
+                  long& status, const HttpOptions& options = {});
 
 }  // namespace qr::net

@@ -90,6 +90,8 @@ bool HttpDownloadFile(std::u16string_view url, const std::string& path, Download
   request.connect_timeout = kDownloadConnectTimeout;
   request.use_system_proxy = true;
   request.receive_stall_limit = options.receive_stall_limit;
+  request.overall_limit =
+      options.overall_limit.count() > 0 ? options.overall_limit : kDefaultDownloadOverallLimit;
   FileBlockSink sink(path, progress, context, options);
   if (detail::RunTransfer(request, sink) != detail::TransferResult::kResponse) return false;
   // A transfer cut short keeps the shortened file and still counts as written.

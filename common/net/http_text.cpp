@@ -45,9 +45,13 @@ class TextBlockSink final : public detail::BodySink {
   std::string block_;
 };
 
-bool ReadText(const detail::TransferRequest& request, std::string& body) {
+std::chrono::milliseconds OverallLimit(const HttpOptions& options) {
+  return options.overall_limit.count() > 0 ? options.overall_limit : kDefaultTextOverallLimit;
+}
+
+bool ReadText(const detail::TransferRequest& request, std::string& body, long* status = nullptr) {
   TextBlockSink sink(body);
-  const bool answered = detail::RunTransfer(request, sink) == detail::TransferResult::kResponse;
+  const bool answered = detail::RunTransfer(request, sink, status) == detail::TransferResult::kResponse;
   // A transfer cut short still hands on the text that arrived.
   sink.Finish();
   return answered;
@@ -61,11 +65,19 @@ bool HttpGetText(std::u16string_view url, std::string& body, const HttpOptions& 
   request.connect_timeout = kGetConnectTimeout;
   request.use_system_proxy = true;
   request.receive_stall_limit = options.receive_stall_limit;
+  request.overall_limit = OverallLimit(options);
   return ReadText(request, body);
 }
 
 bool HttpPostForm(std::u16string_view url, std::string_view form, std::string& body,
                   const HttpOptions& options) {
+  long status = 0;
+  return HttpPostForm(url, form, body, status, options);
+}
+
+bool HttpPostForm(std::u16string_view url, std::string_view form, std::string& body, long& status,
+                  const HttpOptions& options) {
+  status = 0;
   // The form is a zero-terminated text: nothing after a zero byte is sent.
   const size_t zero = form.find('\0');
   if (zero != std::string_view::npos) form = form.substr(0, zero);
@@ -75,7 +87,8 @@ bool HttpPostForm(std::u16string_view url, std::string_view form, std::string& b
   request.use_system_proxy = false;
   request.post_form = form;
   request.receive_stall_limit = options.receive_stall_limit;
-  return ReadText(request, body);
+  request.overall_limit = OverallLimit(options);
+  return ReadText(request, body, &status);
 }
 
 }  // namespace qr::net

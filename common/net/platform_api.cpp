@@ -62,7 +62,11 @@ bool SendChatMessage(std::string_view text, const RoomInfo& room, const Platform
 
   const std::string form = "data=" + PercentEncode(text);
   std::string answer;
-  if (!HttpPostForm(url.Wide(), form, answer)) return false;
+  long status = 0;
+  if (!HttpPostForm(url.Wide(), form, answer, status)) return false;
+  // An error page (a server fault, an overloaded gateway) is a failed send the caller
+  // retries, never an unreadable verdict that counts as accepted.
+  if (status < 200 || status > 299) return false;
   Json::Value root;
   if (!ParseApiAnswer(answer, root)) return true;  // no verdict
   if (!root.isObject()) return false;

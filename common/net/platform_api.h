@@ -26,8 +26,9 @@ std::string FetchPushConfig(const PlatformSettings& platform = LoadPlatformSetti
 
 // Sends a chat line (UTF-8, up to its first zero byte) into the room as the room's user:
 // signed POST "/chatnew/msg?" with the form "data=<text>". True when the platform
-// accepted it (code 200) or gave no readable verdict; false when nothing was sent, the
-// answer is no JSON object, or its code is not 200.
+// accepted it (code 200) or gave no readable verdict with a 2xx status; false when nothing
+// was sent, the status is not 2xx (an error page is a failed send), the answer is no JSON
+// object, or its code is not 200.
 bool SendChatMessage(std::string_view text, const RoomInfo& room = ProcessRoomInfo(),
                      const PlatformSettings& platform = LoadPlatformSettings());
 

@@ -251,7 +251,16 @@ bool WriteProfileString(const std::string& file, const std::string& section,
   if (const std::string name = Trim(key); name.empty() || name.front() == '[') return false;
   LockFileGuard lock(file);
   std::string text;
-  ReadWholeFile(file, text);
+  struct stat st {};
+  if (stat(file.c_str(), &st) == 0) {
+    // An existing file is replaced only when it may be written: a file the user made
+    // read-only stays as it is (checked by its mode bits too, which an administrator's
+    // access check would ignore), and one that cannot be read is never rewritten from
+    // nothing.
+    const bool read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                           access(file.c_str(), W_OK) != 0;
+    if (read_only || !ReadWholeFile(file, text)) return false;
+  }
   ParsedFile f = Split(text);
   SetValue(f, section, key, value);
   return WriteAtomically(file, Join(f));

@@ -34,8 +34,9 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
 std::optional<std::string> FindProfileValue(const std::string& file, const std::string& section,
                                             const std::string& key);
 
-// Creates file, section and key as needed. Returns false when the file cannot be written,
-// and refuses (writes nothing) a value or name with a line break, a section name with "]"
+// Creates file, section and key as needed. Returns false when the file cannot be written
+// (an existing file without write permission, read-only to its owner, or unreadable is
+// left exactly as it is), and refuses (writes nothing) a value or name with a line break, a section name with "]"
 // and a key with "=" or a leading "[".
 bool WriteProfileString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value);

@@ -93,6 +93,12 @@ void BarrageCore::Start(win::HWND window) {
       [gate] { gate->Wake(); });
   p.push->context().room = p.options.room;
   qrba::DebugLog("core: started");
+  if (p.context->embedded()) {
+    // From now on the 180 s rule for pending thanks counts from the last alive tick.
+    StoreExitTime(*p.context);
+    win::SetTimer(window, qrba::kTimerAliveTick,
+                  static_cast<uint32_t>(std::max<int64_t>(1, p.options.alive_tick_period.count())));
+  }
   p.push->StartPushWorker();
 }
 
@@ -142,7 +148,7 @@ std::optional<win::LRESULT> BarrageCore::HandleMessage(uint32_t msg, win::WPARAM
     case qrba::kMsgAddGiftItem:
       break;
     case win::WM_TIMER:
-      if (wparam != qrba::kTimerHeartbeat) return std::nullopt;
+      if (wparam != qrba::kTimerHeartbeat && wparam != qrba::kTimerAliveTick) return std::nullopt;
       break;
     default:
       return std::nullopt;
@@ -180,7 +186,11 @@ std::optional<win::LRESULT> BarrageCore::HandleMessage(uint32_t msg, win::WPARAM
     case qrba::kMsgAddGiftItem:
       return HandleChatViewMessage(context, p.view_sync, p.view, msg, wparam, lparam);
     case win::WM_TIMER:
-      p.push->OnHeartbeatTick();
+      if (wparam == qrba::kTimerAliveTick) {
+        StoreExitTime(context);
+      } else {
+        p.push->OnHeartbeatTick();
+      }
       return 0;
     default:
       return std::nullopt;
@@ -205,7 +215,10 @@ void BarrageCore::Shutdown(std::chrono::milliseconds bound) {
   // show, a gift item); the thanks worker is waited for at most its own short time.
   std::shared_ptr<qrba::Barrage_thread> push_worker;
   if (p.push) {
-    if (on_window_thread) win::KillTimer(window, qrba::kTimerHeartbeat);
+    if (on_window_thread) {
+      win::KillTimer(window, qrba::kTimerHeartbeat);
+      win::KillTimer(window, qrba::kTimerAliveTick);
+    }
     push_worker = p.push->current();
     p.push->StopPushWorker();
   }
@@ -260,12 +273,15 @@ BarrageCore::Counters BarrageCore::counters() const {
     c.connect_failures = push.connect_failures.load();
     c.broken_headers = push.broken_headers.load();
     c.configs_without_host = push.configs_without_host.load();
+    c.auth_timeouts = push.auth_timeouts.load();
+    c.silent_connections = push.silent_connections.load();
   }
   c.unparsable_bodies = p.context->unparsable_bodies.load();
   c.lines_dropped = p.context->chat_queue.DroppedCount() + p.context->gift_queue.DroppedCount();
   c.gate_waits = p.dispatcher ? p.dispatcher->gate().WaitsCount() : 0;
   c.bodies_dropped_at_close = p.bodies_dropped_at_close.load();
   c.own_lines_dropped = p.sender.DroppedCount();
+  c.ledger_open_failures = p.context->ledger_open_failures.load();
   return c;
 }
 

@@ -6,8 +6,8 @@
 //
 // Contract between the core and its window (the implementation follows this header):
 // - Every BarrageView call is made on the window's thread, from HandleMessage.
-// - HandleMessage answers 1324, 1325, 3033, 4029, 5032, 5033, 6024, 6025, 6026 and the
-//   heartbeat tick (WM_TIMER with timer id 15); it returns std::nullopt for every other
+// - HandleMessage answers 1324, 1325, 3033, 4029, 5032, 5033, 6024, 6025, 6026, the
+//   heartbeat tick (WM_TIMER with timer id 15) and the alive tick (timer 16); it returns std::nullopt for every other
 //   message, which the window then handles itself. For 3033 the window re-reads its
 //   opacity itself and then forwards the message (the core re-reads the font copies and
 //   the thanks switch). After Shutdown the owned messages are answered 0 and do nothing.
@@ -22,7 +22,8 @@
 //   all together at most `bound`, while the window thread keeps handling the messages
 //   they send. Bodies not dispatched by then are dropped and counted. A worker still
 //   running after that keeps what it uses (shared) and ends by itself. Embedded mode
-//   stores the closing tick ("EXitTime").
+//   stores the closing tick ("EXitTime"),
+//   which it also refreshes from Start on while the window runs.
 //   Destroy the core only after the window has unregistered: until then a late
 //   worker's message still reaches HandleMessage.
 // The threads and hand-offs are mapped in qrtvassit/README.md.
@@ -69,6 +70,9 @@ class BarrageCore {
     // Back-pressure: the push worker waits while more bodies or bytes are queued.
     size_t body_high_water = 20000;
     size_t byte_high_water = size_t{64} << 20;
+    // Embedded mode: how often "EXitTime" is refreshed while the window runs (timer 16,
+    // kAliveTickPeriodMs), so a run that ends without its close sequence still counts.
+    std::chrono::milliseconds alive_tick_period{30000};
   };
 
   // Failures and waits since construction, for support (see also the debug log). Any
@@ -77,11 +81,14 @@ class BarrageCore {
     uint64_t connect_failures = 0;
     uint64_t broken_headers = 0;
     uint64_t configs_without_host = 0;
+    uint64_t auth_timeouts = 0;       // connections dropped: no authentication reply
+    uint64_t silent_connections = 0;  // connections dropped: nothing received for too long
     uint64_t unparsable_bodies = 0;
     uint64_t lines_dropped = 0;  // by the caps of the two line queues
     uint64_t gate_waits = 0;     // hand-offs that found the back-pressure gate shut
     uint64_t bodies_dropped_at_close = 0;  // received, but not dispatched within the close bound
     uint64_t own_lines_dropped = 0;  // the streamer's lines refused (queue full) or unsent at close
+    uint64_t ledger_open_failures = 0;  // embedded mode: the ledger file is unusable
   };
 
   // Construction (the window's construction steps): display copies from the settings;

@@ -73,6 +73,9 @@ struct ChatContext {
 
   // Bodies that are no JSON object (diagnostics).
   std::atomic<uint64_t> unparsable_bodies{0};
+  // Embedded mode: the ledger file could not be opened (corrupt, unreadable); gifts are
+  // then neither recorded nor thanked (diagnostics).
+  std::atomic<uint64_t> ledger_open_failures{0};
 };
 
 }  // namespace qr::chat

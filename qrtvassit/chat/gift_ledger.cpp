@@ -8,6 +8,7 @@
 
 #include "common/win/decimal.h"
 #include "common/win/folders.h"
+#include "common/win/text.h"
 
 namespace qr::chat {
 namespace {
@@ -20,8 +21,13 @@ constexpr const char* kSelectCount =
 constexpr const char* kUpdateCount =
     "update giftlist set GiftNum=?3 where (UserName=?1 and GiftName=?2);";
 constexpr const char* kInsertRow = "insert into giftlist(UserName,GiftName,GiftNum) values(?1,?2,?3)";
+// Looking a sender's gift up must not scan a table a raid has grown to tens of thousands
+// of rows. An index is invisible to other versions of the program sharing the file.
+constexpr const char* kCreateIndex =
+    "create index if not exists giftlist_sender_gift on giftlist(UserName,GiftName)";
 constexpr const char* kSelectFirst =
-    "select UserName,GiftName,GiftNum,rowid from giftlist order by rowid LIMIT 1;";
+    "select UserName,GiftName,GiftNum,rowid from giftlist "
+    "where UserName is not null and UserName<>'' order by rowid LIMIT 1;";
 constexpr const char* kDeleteNameless =
     "delete from giftlist where UserName is null or UserName='';";
 constexpr const char* kSelectCountOfRow = "select GiftNum from giftlist where rowid=?1;";
@@ -76,6 +82,15 @@ class Statement {
 
 bool FitsSqliteLength(std::string_view text) { return text.size() < 0x7fffffffu; }
 
+// A sender or gift name as stored: at most kLedgerNameUnits UTF-16 units (what a thanks
+// message shows of it), cut on a character boundary; shorter names stay byte for byte.
+std::string StoredName(std::string_view utf8) {
+  if (utf8.size() <= kLedgerNameUnits) return std::string(utf8);  // never more units than bytes
+  const std::u16string wide = win::Utf8ToUtf16(utf8);
+  if (wide.size() <= kLedgerNameUnits) return std::string(utf8);
+  return win::Utf16ToUtf8(win::CutUtf16(wide, kLedgerNameUnits));
+}
+
 }  // namespace
 
 std::string GiftLedgerPath() {
@@ -124,6 +139,10 @@ bool GiftLedger::OpenLocked(const std::string& path) {
     db_ = nullptr;
     return false;
   }
+  // Only speed depends on the index. Rows without a sender name (an older version left
+  // some) could never be thanked: they go once here, not on every thanks cycle.
+  sqlite3_exec(db_, kCreateIndex, nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, kDeleteNameless, nullptr, nullptr, nullptr);
   return true;
 }
 
@@ -152,8 +171,10 @@ bool GiftLedger::LookupLocked(std::string_view user_name, std::string_view gift_
   count_text.clear();
   if (user_name.empty()) return false;
   if (!FitsSqliteLength(user_name) || !FitsSqliteLength(gift_name)) return Fail("name too long");
+  const std::string user = StoredName(user_name);
+  const std::string gift = StoredName(gift_name);
   Statement select(db_, kSelectCount);
-  if (!select.Bind({user_name, gift_name})) return Fail("select count");
+  if (!select.Bind({user, gift})) return Fail("select count");
   const int rc = select.Step();
   if (rc == SQLITE_ROW) {
     count_text = select.ColumnText(0);
@@ -177,17 +198,19 @@ bool GiftLedger::RecordGift(std::string_view user_name, std::string_view gift_na
   std::string count_text;
   // A failed look-up (empty sender name included) leaves the ledger alone.
   if (!LookupLocked(user_name, gift_name, count_text)) return false;
+  const std::string user = StoredName(user_name);
+  const std::string gift = StoredName(gift_name);
   if (!count_text.empty()) {
     Statement update(db_, kUpdateCount);
     int64_t total = 0;
     if (__builtin_add_overflow(win::ParseDecimal64(count_text), n, &total)) {
       total = n > 0 ? INT64_MAX : INT64_MIN;
     }
-    if (!update.Bind({user_name, gift_name, total}) || !update.Run()) return Fail("update count");
+    if (!update.Bind({user, gift, total}) || !update.Run()) return Fail("update count");
     return true;
   }
   Statement insert(db_, kInsertRow);
-  if (!insert.Bind({user_name, gift_name, n}) || !insert.Run()) return Fail("insert row");
+  if (!insert.Bind({user, gift, n}) || !insert.Run()) return Fail("insert row");
   return true;
 }
 
@@ -195,8 +218,6 @@ bool GiftLedger::TakeFirstPending(GiftLedgerRow& row) {
   std::lock_guard<std::mutex> guard(lock_);
   row = GiftLedgerRow{};
   if (db_ == nullptr) return false;
-  Statement nameless(db_, kDeleteNameless);
-  if (!nameless.Run()) return Fail("delete nameless rows");
   Statement select(db_, kSelectFirst);
   const int rc = select.Step();
   if (rc == SQLITE_ROW) {

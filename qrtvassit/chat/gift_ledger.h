@@ -2,6 +2,7 @@
 // that outlives the program. Every value is bound as a statement parameter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -22,6 +23,10 @@ struct GiftLedgerRow {
   uint64_t generation = 0;
 };
 
+// Sender and gift names are stored cut to this many UTF-16 units (a thanks message shows
+// no more of each); look-ups cut the same way, so a long name still finds its row.
+inline constexpr size_t kLedgerNameUnits = 255;
+
 // <roaming application data>/QuorinTool/BarrageThink.data; the folder is created. Empty
 // when no data folder is usable (Open then refuses it: no ledger, no thanks).
 std::string GiftLedgerPath();
@@ -36,7 +41,8 @@ class GiftLedger {
   GiftLedger(const GiftLedger&) = delete;
   GiftLedger& operator=(const GiftLedger&) = delete;
 
-  // Opens (creating when missing) the file and the table "giftlist".
+  // Opens (creating when missing) the file, the table "giftlist" and its index on sender
+  // and gift; removes rows without a sender name (an older version left some).
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const;
@@ -48,9 +54,8 @@ class GiftLedger {
   // user name runs nothing and returns false.
   bool LookupPendingCount(std::string_view user_name, std::string_view gift_name,
                           std::string& count_text);
-  // The oldest row (insertion order); the row stays empty when the ledger is empty.
-  // Rows without a sender name (an older version left some) are removed on the way:
-  // they could never be thanked and would block every row behind them.
+  // The oldest row with a sender name (insertion order); the row stays empty when there
+  // is none. A nameless row could never be thanked and never blocks the rows behind it.
   bool TakeFirstPending(GiftLedgerRow& row);
   // After the thanks for `sent` went out: subtracts its count from that very row when
   // it still exists (gifts that arrived meanwhile stay pending) and deletes the row

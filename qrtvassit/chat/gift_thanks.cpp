@@ -13,6 +13,7 @@
 #include "common/win/tick.h"
 #include "common/win/window_messages.h"
 #include "qrtvassit/chat/chat_context.h"
+#include "qrtvassit/push/debug_log.h"
 #include "qrtvassit/shell/display_settings.h"
 #include "qrtvassit/shell/settings_store.h"
 
@@ -44,7 +45,14 @@ void InitGiftThanks(ChatContext& context, const std::string& ledger_path) {
     return;
   }
   context.thanks_on = ReadThanksSetting();
-  context.ledger.Open(ledger_path);
+  if (!context.ledger.Open(ledger_path)) {
+    // Said once: the file is left as it is (it may be repaired or kept for support), and
+    // thanks stay off for this run.
+    ++context.ledger_open_failures;
+    qrba::DebugLog("thanks: the gift ledger cannot be opened, no gifts are recorded or thanked: " +
+                   context.ledger.LastError());
+    return;
+  }
   const uint32_t exit_time =
       win::ReadProfileInt(qrba::SettingsFile(), qrba::kSettingsSection, qrba::key::kExitTime, 0);
   if (qrba::ExitTimeElapsed(exit_time, win::GetTickCount32())) context.ledger.ClearLedger();

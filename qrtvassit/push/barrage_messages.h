@@ -80,6 +80,11 @@ inline constexpr uintptr_t kTimerPkStartCountdown = 6; // 1000 ms
 inline constexpr uintptr_t kTimerPunishCountdown = 7;  // 1000 ms
 inline constexpr uintptr_t kTimerHeartbeat = 15;
 inline constexpr uint32_t kHeartbeatPeriodMs = 30000;
+// Embedded mode: stores the tick under "EXitTime" while the window runs, so the 180 s
+// rule for pending thanks counts from the last moment the assistant was known to run,
+// even when it never reached its close sequence (crash, kill).
+inline constexpr uintptr_t kTimerAliveTick = 16;
+inline constexpr uint32_t kAliveTickPeriodMs = 30000;
 
 // The notice shown when a connection has joined the room.
 inline constexpr char16_t kJoinedNotice[] = u"成功连接直播间";

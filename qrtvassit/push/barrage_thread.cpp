@@ -1,5 +1,8 @@
 #include "qrtvassit/push/barrage_thread.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <thread>
 
 #include "common/net/platform_api.h"
@@ -29,6 +32,26 @@ HeartbeatConnection& Heartbeat() {
 }
 
 }  // namespace
+
+PushDeadlines PushDeadlinesFromEnvironment() {
+  PushDeadlines deadlines;
+  const char* text = std::getenv(kPushDeadlinesVariable);
+  if (text == nullptr) return deadlines;
+  const std::string_view value(text);
+  const size_t comma = value.find(',');
+  if (comma == std::string_view::npos) return deadlines;
+  const auto read = [](std::string_view part, int64_t& ms) {
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), ms);
+    return ec == std::errc() && end == part.data() + part.size() && ms >= 100;
+  };
+  int64_t auth = 0;
+  int64_t silence = 0;
+  if (!read(value.substr(0, comma), auth) || !read(value.substr(comma + 1), silence)) return deadlines;
+  deadlines.auth_reply = std::chrono::milliseconds(auth);
+  deadlines.silence = std::chrono::milliseconds(silence);
+  deadlines.check_every = std::min(deadlines.check_every, std::chrono::milliseconds(std::min(auth, silence) / 4));
+  return deadlines;
+}
 
 std::atomic<bool>& PushConnected() {
   static std::atomic<bool> connected{false};
@@ -156,6 +179,8 @@ void Barrage_thread::ConnectAndRun() {
   handlers.on_open = [this, raw] { OnOpen(*raw); };
   handlers.on_message = [this, raw](std::string_view payload) { OnMessage(*raw, payload); };
   handlers.on_close = [this] { OnClose(); };
+  handlers.on_tick = [this, raw] { CheckDeadlines(*raw); };
+  handlers.tick_period = context_->deadlines.check_every;
   if (!client->Connect(uri, std::move(handlers))) {
     if (stopped()) return;
     ++context_->counters.connect_failures;
@@ -174,6 +199,7 @@ void Barrage_thread::ConnectAndRun() {
 }
 
 void Barrage_thread::OnOpen(PushClient& client) {
+  opened_at_ = last_packet_at_ = std::chrono::steady_clock::now();
   if (stopped()) return;
   const net::RoomInfo::Snapshot room = context_->room->snapshot();
   client.Send(BuildAuthPacket(room.cid, room.uid));
@@ -184,6 +210,7 @@ void Barrage_thread::OnMessage(PushClient& client, std::string_view payload) {
   buffer_.Append(payload);
   const auto is_stopped = [this] { return stopped(); };
   const auto result = buffer_.Drain([&](const PushPacket& packet) {
+    last_packet_at_ = std::chrono::steady_clock::now();
     // Checked before every hand-off: a replaced worker hands over nothing more.
     if (packet.bodyLen > 0) {
       if (context_->wait_for_room && !context_->wait_for_room(is_stopped)) return;
@@ -213,6 +240,25 @@ void Barrage_thread::OnMessage(PushClient& client, std::string_view payload) {
     buffer_.Clear();
     client.Close();
   }
+}
+
+void Barrage_thread::CheckDeadlines(PushClient& client) {
+  if (stopped()) return;
+  const auto now = std::chrono::steady_clock::now();
+  const PushDeadlines& d = context_->deadlines;
+  if (!joined_ && now - opened_at_ > d.auth_reply) {
+    ++context_->counters.auth_timeouts;
+    DebugLog("push: no authentication reply within " + std::to_string(d.auth_reply.count()) +
+             " ms, the connection is dropped");
+  } else if (joined_ && now - last_packet_at_ > d.silence) {
+    ++context_->counters.silent_connections;
+    DebugLog("push: nothing received for " + std::to_string(d.silence.count()) +
+             " ms, the connection is dropped");
+  } else {
+    return;
+  }
+  // The close handler follows and asks for the restart.
+  client.Drop();
 }
 
 void Barrage_thread::OnClose() {

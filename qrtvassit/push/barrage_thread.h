@@ -35,7 +35,28 @@ struct PushCounters {
   std::atomic<uint64_t> connect_failures{0};
   std::atomic<uint64_t> broken_headers{0};
   std::atomic<uint64_t> configs_without_host{0};
+  // Open connections ended because the server stopped answering (see PushDeadlines).
+  std::atomic<uint64_t> auth_timeouts{0};
+  std::atomic<uint64_t> silent_connections{0};
 };
+
+// How long an open connection may go without a sign of life before the worker ends it
+// and the usual restart (with its back-off) brings a fresh one. A packet counts only once
+// it is complete, so a header announcing a body that never arrives counts as silence.
+struct PushDeadlines {
+  // From the open to the first authentication reply.
+  std::chrono::milliseconds auth_reply{10000};
+  // Once joined, without any complete packet: two heartbeat periods (each heartbeat is
+  // answered) and some grace for the second answer.
+  std::chrono::milliseconds silence{70000};
+  // How often the deadlines are looked at.
+  std::chrono::milliseconds check_every{1000};
+};
+
+// The defaults above, or for fault runs and support QRBA_PUSH_DEADLINES_MS="<auth>,<silence>"
+// (milliseconds, each at least 100; anything else keeps the defaults).
+inline constexpr char kPushDeadlinesVariable[] = "QRBA_PUSH_DEADLINES_MS";
+PushDeadlines PushDeadlinesFromEnvironment();
 
 // What every worker of one window shares. A worker holds it (shared) until its thread
 // ends, so a worker that outlives its window's wait never finds it gone.
@@ -49,6 +70,7 @@ struct PushWorkerContext {
   std::function<bool(const std::function<bool()>& stopped)> wait_for_room;
   std::function<void()> wake_waiters;
   ReconnectBackoff backoff;
+  PushDeadlines deadlines;
   PushCounters counters;
   std::atomic<uint64_t> next_serial{1};
 };
@@ -79,6 +101,8 @@ class Barrage_thread : public CBaseThread, public std::enable_shared_from_this<B
   void OnOpen(PushClient& client);
   void OnMessage(PushClient& client, std::string_view payload);
   void OnClose();
+  // Ends a connection whose server has stopped answering (event-loop thread).
+  void CheckDeadlines(PushClient& client);
   // Sleeps unless StopClient comes first; false when stopped.
   bool Pause(std::chrono::milliseconds pause);
   void AskForRestart();
@@ -98,6 +122,8 @@ class Barrage_thread : public CBaseThread, public std::enable_shared_from_this<B
 
   // Event-loop thread only.
   PushPacketBuffer buffer_;
+  std::chrono::steady_clock::time_point opened_at_{};
+  std::chrono::steady_clock::time_point last_packet_at_{};
   std::chrono::steady_clock::time_point joined_at_{};
   bool joined_ = false;
 };

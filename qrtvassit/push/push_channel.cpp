@@ -6,6 +6,7 @@ PushChannel::PushChannel(win::HWND target, WaitForRoom wait_for_room,
                          std::function<void()> wake_waiters)
     : context_(std::make_shared<PushWorkerContext>()) {
   context_->target = target;
+  context_->deadlines = PushDeadlinesFromEnvironment();
   context_->wait_for_room = std::move(wait_for_room);
   context_->wake_waiters = std::move(wake_waiters);
 }

@@ -3,6 +3,7 @@
 // The websocket library stays inside push_client.cpp (it compiles as C++17 only).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,10 @@ class PushClient {
     std::function<void()> on_open;
     std::function<void(std::string_view payload)> on_message;
     std::function<void()> on_close;  // after an opened connection closed
+    // Called every `tick_period` on the event-loop thread from the open on until the
+    // connection ends (none when empty).
+    std::function<void()> on_tick;
+    std::chrono::milliseconds tick_period{1000};
   };
 
   // The handshake's user agent, kept as the original client sent it.
@@ -34,6 +39,9 @@ class PushClient {
   virtual bool Send(std::string_view bytes) = 0;
   // Starts a normal close of the connection (the close handler follows). Any thread.
   virtual void Close() = 0;
+  // Ends an open connection at once, without a close handshake a dead peer would never
+  // answer (the close handler follows). Event-loop thread only.
+  virtual void Drop() = 0;
   // The connection opened at some point.
   virtual bool Opened() const = 0;
 };

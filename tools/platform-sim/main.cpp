@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   push_options.port = static_cast<uint16_t>(options.ws_port);
   push_options.scenario_once = options.scenario_once;
   push_options.scenario_loop = options.scenario_loop;
+  push_options.fault = options.push_fault;
   if (!options.scenario_path.empty()) {
     std::string error;
     if (!sim::ParseScenario(ReadWholeFile(options.scenario_path), push_options.scenario, error)) {

@@ -38,7 +38,8 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
     }
     const bool takes_value = arg == "--http-port" || arg == "--ws-port" || arg == "--journal" ||
                              arg == "--answers" || arg == "--scenario" || arg == "--serve" ||
-                             arg == "--serve-unsized" || arg == "--serve-rate";
+                             arg == "--serve-unsized" || arg == "--serve-rate" ||
+                             arg == "--push-fault";
     if (!takes_value) return fail("unknown option: " + arg);
     if (i + 1 >= args.size()) return fail(arg + " needs a value");
     const std::string& value = args[++i];
@@ -52,6 +53,8 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
       o.answers_path = value;
     } else if (arg == "--scenario") {
       o.scenario_path = value;
+    } else if (arg == "--push-fault") {
+      if (!ParsePushFault(value, o.push_fault)) return fail("unknown --push-fault: " + value);
     } else if (arg == "--serve-rate") {
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), o.serve_rate);
       if (ec != std::errc() || end != value.data() + value.size() || o.serve_rate < 0) {
@@ -76,7 +79,7 @@ std::string SimHelpText() {
 
 Usage: platform-sim [--http-port N] [--ws-port N] [--journal FILE] [--answers FILE]
                     [--scenario FILE [--scenario-once | --scenario-loop]] [--serve PATH=FILE]...
-                    [--serve-unsized PATH=FILE]... [--serve-rate N]
+                    [--serve-unsized PATH=FILE]... [--serve-rate N] [--push-fault KIND]
 
   --http-port N      web API port on 127.0.0.1 (default 18080; 0 picks a free port)
   --ws-port N        push server port on 127.0.0.1 (default 18081; 0 picks a free port)
@@ -89,6 +92,9 @@ Usage: platform-sim [--http-port N] [--ws-port N] [--journal FILE] [--answers FI
   --serve-unsized PATH=FILE
                      the same, sent chunked without a Content-Length (repeatable)
   --serve-rate N     send served files at N bytes per second (default 0: at once)
+  --push-fault KIND  every push connection shows a fault: no-auth-reply (auths are never
+                     answered), no-heartbeat-reply (silent after the join; scenario steps
+                     still play) or refuse (every websocket handshake is answered 503)
   --help             this text
 
 When listening it prints "http 127.0.0.1:PORT" on stdout, after "ws 127.0.0.1:PORT" when the

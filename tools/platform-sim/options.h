@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/platform-sim/push_faults.h"
+
 namespace qr::sim {
 
 struct ServedFile {
@@ -23,6 +25,7 @@ struct SimOptions {
   bool scenario_loop = false;  // repeat the scenario for as long as a connection lasts
   std::vector<ServedFile> served;
   int serve_rate = 0;  // bytes per second for every served file; 0: all at once
+  PushFault push_fault = PushFault::kNone;
   bool show_help = false;
 };
 

@@ -116,6 +116,7 @@ struct PushServer::Impl {
       Json::Value e;
       e["event"] = "heartbeat";
       Journal(e);
+      if (options.fault == PushFault::kNoHeartbeatReply) return;
       Send(hdl, qrba::BuildPacket(qrba::kOpHeartbeatReply, ""));
       return;
     }
@@ -138,6 +139,7 @@ struct PushServer::Impl {
     e["Rid"] = body["Rid"].asInt();
     e["Uid"] = body["Uid"].asInt();
     Journal(e);
+    if (options.fault == PushFault::kNoAuthReply) return;
     Send(hdl, qrba::BuildPacket(qrba::kOpAuthReply, "{\"code\":0}"));
     if (c->authenticated) return;
     c->authenticated = true;
@@ -238,6 +240,17 @@ bool PushServer::Start(std::string& error) {
     s.set_close_handler([impl](Hdl h) { impl->OnClose(h); });
     s.set_fail_handler([impl](Hdl h) { impl->connections.erase(h); });
     s.set_message_handler([impl](Hdl h, Server::message_ptr m) { impl->OnMessage(h, m); });
+    s.set_validate_handler([impl](Hdl h) {
+      if (impl->options.fault != PushFault::kRefuseHandshake) return true;
+      websocketpp::lib::error_code ec;
+      if (auto con = impl->server.get_con_from_hdl(h, ec)) {
+        con->set_status(websocketpp::http::status_code::service_unavailable);
+      }
+      Json::Value e;
+      e["event"] = "ws_refused";
+      impl->Journal(e);
+      return false;
+    });
     websocketpp::lib::error_code ec;
     boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address("127.0.0.1"),
                                             impl_->options.port);

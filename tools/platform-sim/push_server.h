@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/platform-sim/push_faults.h"
 #include "tools/platform-sim/push_scenario.h"
 
 namespace qr::sim {
@@ -21,6 +22,7 @@ struct PushServerOptions {
   std::vector<ScenarioStep> scenario;
   bool scenario_once = false;  // play only for the first authenticated connection
   bool scenario_loop = false;  // repeat the scenario forever on each connection
+  PushFault fault = PushFault::kNone;
 };
 
 using JournalFn = std::function<void(const Json::Value&)>;

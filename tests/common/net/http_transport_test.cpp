@@ -293,6 +293,68 @@ TEST_F(HttpTransport, BrokenOffTransfersKeepWhatArrived) {
   EXPECT_LT(Clock::now() - start, 5s);
 }
 
+// A server that drips a byte every 200 ms never trips the stall limit; the overall
+// deadline ends each exchange with what arrived, however long the announced body.
+TEST_F(HttpTransport, DrippingServerIsCutOffByTheOverallDeadline) {
+  LocalServer server([](httplib::Server& s, LocalServer&) {
+    auto drip = [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(100000, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(200ms);
+        return sink.write("x", 1);
+      });
+    };
+    s.Get("/drip", drip);
+    s.Post("/drip", drip);
+  });
+  net::HttpOptions options;
+  options.receive_stall_limit = 5s;
+  options.overall_limit = 1500ms;
+  qrtest::TempDir dir;
+  const struct {
+    const char* what;
+    std::function<bool(std::string&)> run;
+  } cases[] = {
+      {"get", [&](std::string& body) { return net::HttpGetText(server.Url("/drip"), body, options); }},
+      {"post", [&](std::string& body) { return net::HttpPostForm(server.Url("/drip"), "a=1", body, options); }},
+      {"download", [&](std::string& body) {
+         const bool ok = net::HttpDownloadFile(server.Url("/drip"), dir / "drip", nullptr, nullptr, options);
+         body = qrtest::ReadFileText(dir / "drip");
+         return ok;
+       }},
+  };
+  for (const auto& c : cases) {
+    const auto start = Clock::now();
+    std::string body;
+    EXPECT_TRUE(c.run(body)) << c.what;  // a response arrived; the body was cut short
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, 1400ms) << c.what;
+    EXPECT_LT(took, 4s) << c.what;
+    EXPECT_FALSE(body.empty()) << c.what;
+    EXPECT_LT(body.size(), 20u) << c.what;
+  }
+}
+
+// The status of a POST's answer reaches callers that ask for it; 0 when none came.
+TEST_F(HttpTransport, PostReportsTheAnswersStatus) {
+  LocalServer server([](httplib::Server& s, LocalServer&) {
+    s.Post("/fail", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("<html>oops</html>", "text/html");
+    });
+    s.Post("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  });
+  long status = -1;
+  std::string body;
+  EXPECT_TRUE(net::HttpPostForm(server.Url("/fail"), "a=1", body, status));
+  EXPECT_EQ(status, 500);
+  EXPECT_EQ(body, "<html>oops</html>");
+  body.clear();
+  EXPECT_TRUE(net::HttpPostForm(server.Url("/ok"), "a=1", body, status));
+  EXPECT_EQ(status, 200);
+  EXPECT_FALSE(net::HttpPostForm(u"http://127.0.0.1:1/x", "a=1", body, status));
+  EXPECT_EQ(status, 0);
+}
+
 // A GET follows a redirect to the answer; a POST is not redirected, so the redirect is its
 // answer, with or without a page, and still a response that arrived.
 TEST_F(HttpTransport, GetsFollowRedirectsAndAPostTakesOneAsItsAnswer) {

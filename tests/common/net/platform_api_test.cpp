@@ -151,13 +151,19 @@ TEST_F(PlatformApi, SendChatVerdictFollowsTheAnswer) {
     {"when": {"data": "9"}, "body": {"code": 200.5}},
     {"when": {"data": "10"}, "body": {"code": true}},
     {"when": {"data": "11"}, "raw": ")" + std::string(50000, '[') + R"("},
-    {"when": {"data": "12"}, "body": {"code": "0200"}}
+    {"when": {"data": "12"}, "body": {"code": "0200"}},
+    {"when": {"data": "13"}, "http_status": 500, "raw": "<html>Internal Server Error</html>"},
+    {"when": {"data": "14"}, "http_status": 502, "raw": ""},
+    {"when": {"data": "15"}, "http_status": 503, "body": {"code": 200}},
+    {"when": {"data": "16"}, "http_status": 404, "raw": "<html>not found</html>"}
   ]})");
   net::RoomInfo room;
   room.set_cid(123);
   const std::pair<const char*, bool> cases[] = {
       {"1", true}, {"2", true},  {"3", false}, {"4", false},  {"5", true},  {"6", true},
       {"7", true}, {"8", false}, {"9", false}, {"10", false}, {"11", true}, {"12", true},
+      // An error status is a failed send, whatever the page says; no verdict needs a 2xx.
+      {"13", false}, {"14", false}, {"15", false}, {"16", false},
   };
   for (const auto& [text, accepted] : cases) EXPECT_EQ(net::SendChatMessage(text, room), accepted) << text;
 

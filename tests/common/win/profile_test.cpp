@@ -1,6 +1,7 @@
 #include "common/win/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,30 @@ TEST(Profile, WriteCreatesFileAndRejectsMultiLineValues) {
 
 // A name that would change the file's structure is refused like a multi-line value: no
 // new section appears and no key is cut at an equals sign.
+// A file the user made read-only (or cannot read) is never replaced: the write fails
+// and the file keeps its bytes and its mode. Checked by the mode bits, so it holds for
+// an administrator too.
+TEST(Profile, WriteFailsOnAFileThatCannotBeWrittenAndLeavesItAlone) {
+  qrtest::TempDir dir;
+  const std::string original = "[QrbaCfg]\nroomid=123\nFrontSize=14\n";
+  for (const mode_t mode : {mode_t{0444}, mode_t{0400}, mode_t{0000}}) {
+    const std::string f = dir / "ro.ini";
+    std::filesystem::remove(f);
+    WriteFileText(f, original);
+    ASSERT_EQ(chmod(f.c_str(), mode), 0);
+    EXPECT_FALSE(win::WriteProfileString(f, "QrbaCfg", "FrontSize", "20")) << mode;
+    EXPECT_FALSE(win::WriteProfileInt(f, "QrbaCfg", "EXitTime", 5)) << mode;
+    struct stat st {};
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    ASSERT_EQ(chmod(f.c_str(), 0644), 0);
+    EXPECT_EQ(ReadFileText(f), original) << mode;
+    // Writable again: the write goes through and keeps the other lines.
+    EXPECT_TRUE(win::WriteProfileString(f, "QrbaCfg", "FrontSize", "20")) << mode;
+    EXPECT_EQ(ReadFileText(f), "[QrbaCfg]\nroomid=123\nFrontSize=20\n");
+  }
+}
+
 TEST(Profile, WriteRefusesNamesThatWouldBreakTheLine) {
   qrtest::TempDir dir;
   const std::string f = dir / "names.ini";

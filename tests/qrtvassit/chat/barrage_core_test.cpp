@@ -13,6 +13,8 @@
 #include "common/win/profile.h"
 #include "common/win/text.h"
 #include "qrtvassit/chat/chat_sender.h"
+#include "common/win/tick.h"
+#include "qrtvassit/chat/gift_thanks.h"
 #include "qrtvassit/chat/markup_text.h"
 #include "qrtvassit/push/barrage_messages.h"
 #include "qrtvassit/push/barrage_thread.h"
@@ -315,6 +317,57 @@ TEST_F(BarrageCoreTest, TheStreamersLinesGoOutOneAtATimeInOrderAndNoneAfterShutd
     }
   }
   EXPECT_EQ(window.core().counters().own_lines_dropped + after_close.size(), static_cast<uint64_t>(kTyped));
+}
+
+// The 180 s rule for pending thanks counts from the last moment the assistant ran: the
+// running core keeps "EXitTime" fresh, so a restart after a kill (no close sequence)
+// within seconds keeps the rows.
+TEST_F(BarrageCoreTest, RunningCoreKeepsExitTimeFreshSoARestartAfterAKillKeepsPendingThanks) {
+  // Thanks are refused, so the pending row stays for the restart to find.
+  qrtest::WriteFileText(dir_ / "refuse.json", R"({"/chatnew/msg": {"body": {"code": 403}}})");
+  qrtest::SimProcess sim({"--answers", dir_ / "refuse.json"});
+  ASSERT_TRUE(sim.started());
+  const auto exit_time = [] {
+    return win::ReadProfileInt(qrba::SettingsFile(), qrba::kSettingsSection, qrba::key::kExitTime, 0);
+  };
+  const auto fresh = [&] { return win::GetTickCount32() - exit_time() < 2000u; };
+  Set(qrba::key::kExitTime, std::to_string(win::GetTickCount32() - 600 * 1000u).c_str());
+  auto options = EmbeddedOptions();
+  options.alive_tick_period = 200ms;
+  chattest::CoreWindow window(options);
+  ASSERT_TRUE(window.core().context().ledger.RecordGift("A", "花", 3));
+  EXPECT_TRUE(qrtest::WaitUntil(fresh));  // stored at start
+  // The last run's closing tick, long ago, is replaced by the next tick of the timer.
+  Set(qrba::key::kExitTime, std::to_string(win::GetTickCount32() - 600 * 1000u).c_str());
+  ASSERT_TRUE(qrtest::WaitUntil(fresh));
+
+  // A restart while this run is still "alive" (as after a kill): the rows stay.
+  chat::ChatContext restarted(chat::RunMode::kEmbedded);
+  chat::InitGiftThanks(restarted, options.ledger_path);
+  std::string pending;
+  ASSERT_TRUE(restarted.ledger.LookupPendingCount("A", "花", pending));
+  EXPECT_EQ(pending, "3");
+}
+
+// A ledger file that is no database: chat goes on, the counters say so, and the file is
+// left exactly as it was.
+TEST_F(BarrageCoreTest, CorruptLedgerIsCountedAndLeftAlone) {
+  qrtest::SimProcess sim({"--scenario-once", "--scenario", Scenario({
+      R"({"after_ms": 20, "body": {"code":"300001","gift":{"user":{"name":"A"},"gift":{"send_count":"3","name":"花"}}}})",
+  })});
+  ASSERT_TRUE(sim.started());
+  const auto options = EmbeddedOptions();
+  std::string garbage(8192, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) & 0xff);
+  qrtest::WriteFileText(options.ledger_path, garbage);
+  {
+    chattest::CoreWindow window(options);
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return window.view().View().size() == 2; }));
+    EXPECT_EQ(window.core().counters().ledger_open_failures, 1u);
+    window.Shutdown(500ms);
+  }
+  EXPECT_EQ(qrtest::ReadFileText(options.ledger_path), garbage);
+  EXPECT_EQ(sim.CountJournal("/chatnew/msg"), 0);
 }
 
 }  // namespace

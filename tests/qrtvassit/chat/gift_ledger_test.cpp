@@ -56,6 +56,67 @@ TEST_F(GiftLedgerTest, NamesWithQuotesAndAnyLengthAreData) {
   EXPECT_EQ(Rows().size(), 2u);
 }
 
+// Names are stored cut to what a thanks message shows, on a character boundary; the
+// same cut on look-up keeps one row per (cut) sender and gift.
+TEST_F(GiftLedgerTest, LongNamesAreStoredCut) {
+  std::string wide_name;
+  for (int i = 0; i < 300; ++i) wide_name += "花";  // 300 units, 900 bytes
+  const std::string ascii_name(5000, 'n');
+  const std::string exactly = std::string(254, 'e') + "😀";  // 256 units: the emoji would straddle the cut
+  EXPECT_TRUE(ledger.RecordGift(wide_name, ascii_name, 2));
+  EXPECT_TRUE(ledger.RecordGift(wide_name, ascii_name, 3));
+  EXPECT_TRUE(ledger.RecordGift(exactly, "花", 1));
+  const auto rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  std::string cut_wide;
+  for (int i = 0; i < 255; ++i) cut_wide += "花";
+  EXPECT_EQ(rows[0], cut_wide + "|" + std::string(255, 'n') + "|5");
+  EXPECT_EQ(rows[1], std::string(254, 'e') + "|花|1");
+  std::string count;
+  EXPECT_TRUE(ledger.LookupPendingCount(wide_name, ascii_name, count));
+  EXPECT_EQ(count, "5");
+}
+
+// A raid grows the table to tens of thousands of rows: a sender's gift is found through
+// the index, never by scanning the table.
+TEST_F(GiftLedgerTest, SenderAndGiftLookUpUsesAnIndex) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "BarrageThink.data").c_str(), &db), SQLITE_OK);
+  std::string plan;
+  sqlite3_exec(
+      db, "explain query plan select GiftNum from giftlist where (UserName='A' and GiftName='花')",
+      [](void* out, int n, char** values, char**) {
+        *static_cast<std::string*>(out) += values[n - 1];
+        return 0;
+      },
+      &plan, nullptr);
+  sqlite3_close(db);
+  EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << plan;
+}
+
+// Rows without a sender (an older version left some) go when the ledger opens; one that
+// appears later is passed over, never blocking the rows behind it.
+TEST_F(GiftLedgerTest, NamelessRowsGoAtOpenAndNeverBlockTheOthers) {
+  ledger.Close();
+  const auto exec = [&](const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "BarrageThink.data").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  };
+  exec("insert into giftlist values('','花',3); insert into giftlist values(NULL,'花',4);");
+  ASSERT_TRUE(ledger.Open(dir / "BarrageThink.data"));
+  EXPECT_TRUE(Rows().empty());
+  exec("insert into giftlist values('','花',5);");
+  ledger.RecordGift("B", "玫瑰", 2);
+  chat::GiftLedgerRow row;
+  ASSERT_TRUE(ledger.TakeFirstPending(row));
+  EXPECT_EQ(row.user_name, "B");
+  EXPECT_TRUE(ledger.SettleSent(row));
+  ASSERT_TRUE(ledger.TakeFirstPending(row));
+  EXPECT_EQ(row.user_name, "");
+}
+
 TEST_F(GiftLedgerTest, LookupOfMissingRowIsEmptyAndEmptyUserRunsNothing) {
   std::string count = "stale";
   EXPECT_TRUE(ledger.LookupPendingCount("nobody", "花", count));

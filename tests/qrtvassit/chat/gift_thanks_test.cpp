@@ -203,6 +203,41 @@ TEST_F(GiftThanksTest, RefusedThanksAreRetriedWithGrowingPauses) {
   EXPECT_EQ(sent[0].text, "感謝B送的玫瑰x2");
 }
 
+// A server error is a failed send, whatever page comes with it: the row stays and is
+// retried with the back-off until the platform accepts it.
+TEST_F(GiftThanksTest, ErrorStatusAnswersKeepTheRowAndAreRetried) {
+  const char* answers[] = {
+      R"({"http_status":500,"raw":"<html><body>Internal Server Error</body></html>"})",
+      R"({"http_status":503,"body":{"code":200}})",
+  };
+  for (const char* answer : answers) {
+    if (worker) {
+      ASSERT_TRUE(worker->Stop(std::chrono::seconds(5)));
+    }
+    worker.reset();
+    window.reset();
+    sim.reset();
+    StartSim(answer);
+    MakeWindow();
+    context().ledger.ClearLedger();
+    Gift("B", "玫瑰", 2);
+    StartWorker();
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return Sent().size() >= 3u; })) << answer;
+    EXPECT_EQ(Pending("B", "玫瑰"), "2") << answer;
+    const auto sent = Sent();
+    EXPECT_GE(sent[2].t_ms - sent[1].t_ms, 150) << answer;  // backing off, not hammering
+  }
+  // The platform recovers: the row is thanked once and settled.
+  ASSERT_TRUE(worker->Stop(std::chrono::seconds(5)));
+  worker.reset();
+  sim.reset();
+  StartSim();
+  StartWorker();
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return LedgerEmpty(); }, std::chrono::seconds(15)));
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].text, "感謝B送的玫瑰x2");
+}
+
 TEST_F(GiftThanksTest, ThanksOffRecordsAndSendsNothing) {
   SetSetting(qrba::key::kIsThink, 0);
   StartSim();

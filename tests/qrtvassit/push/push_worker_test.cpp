@@ -67,6 +67,9 @@ class PushTestWindow {
     return connected;
   }
   const qrba::PushCounters& counters() { return channel_->context().counters; }
+  void SetDeadlines(const qrba::PushDeadlines& deadlines) {
+    thread_.Invoke([&] { channel_->context().deadlines = deadlines; });
+  }
   std::shared_ptr<qrba::Barrage_thread> current() {
     std::shared_ptr<qrba::Barrage_thread> worker;
     thread_.Invoke([&] { worker = channel_->current(); });
@@ -305,6 +308,76 @@ TEST_F(PushWorker, FloodArrivesInOrderAndWaitsAtTheGate) {
   for (int n = 0; n < 2000; ++n) {
     ASSERT_EQ(bodies[static_cast<size_t>(n) + 1], R"({"code":"100001","msg":"m)" + std::to_string(n) + R"("})");
   }
+}
+
+// A connection whose server stops answering is dropped by its deadline and restarted the
+// usual way; one that keeps answering heartbeats is never dropped, however quiet the room.
+TEST_F(PushWorker, ServerThatStopsAnsweringIsDroppedAndRejoined) {
+  qrba::PushDeadlines deadlines;
+  deadlines.auth_reply = 1500ms;
+  deadlines.silence = 1500ms;
+  deadlines.check_every = 100ms;
+  // A header announcing a believable 1 MiB body, then two bytes of it and no more.
+  const std::string announced = R"({"after_ms": 20, "raw_hex": "00100010001000010000000500000001 7b22"})";
+  const struct {
+    const char* what;
+    std::vector<std::string> sim_args;
+    bool joins;                 // the first connection joins
+    bool heartbeats;            // the test keeps sending heartbeats
+    std::atomic<uint64_t> qrba::PushCounters::*counter;
+  } cases[] = {
+      {"auth never answered", {"--push-fault", "no-auth-reply"}, false, false, &qrba::PushCounters::auth_timeouts},
+      {"silent after the join", {"--push-fault", "no-heartbeat-reply"}, true, true,
+       &qrba::PushCounters::silent_connections},
+      {"body announced, never completed",
+       {"--scenario-once", "--scenario", qrtest::WriteScenario(dir_, {announced})}, true, true,
+       &qrba::PushCounters::silent_connections},
+  };
+  for (const auto& c : cases) {
+    qrtest::SimProcess sim(c.sim_args);
+    ASSERT_TRUE(sim.started()) << c.what;
+    PushTestWindow window;
+    window.SetDeadlines(deadlines);
+    window.Start();
+    std::atomic<bool> beating{c.heartbeats};
+    std::thread heart([&] {
+      while (beating) {
+        window.HeartbeatTick();
+        std::this_thread::sleep_for(300ms);
+      }
+    });
+    const bool restarted = qrtest::WaitUntil([&] {
+      return sim.CountJournal("\"auth\"") >= 2 && window.Count(qrba::kMsgRestartPush) >= 1;
+    }, 15s);
+    beating = false;
+    heart.join();
+    ASSERT_TRUE(restarted) << c.what;
+    EXPECT_GE((window.counters().*c.counter).load(), 1u) << c.what;
+    EXPECT_GE(sim.CountJournal("ws_close"), 1) << c.what;
+    if (c.joins) {
+      // Joined again after the drop: the notice came once per join.
+      EXPECT_TRUE(qrtest::WaitUntil([&] { return window.Count(qrba::kMsgSystemNotice) >= 2; })) << c.what;
+    } else {
+      EXPECT_EQ(window.Count(qrba::kMsgSystemNotice), 0) << c.what;
+      EXPECT_FALSE(qrba::PushConnected()) << c.what;
+    }
+  }
+
+  // Heartbeats answered: a room without a single chat body stays on one connection.
+  qrtest::SimProcess sim;
+  ASSERT_TRUE(sim.started());
+  PushTestWindow window;
+  window.SetDeadlines(deadlines);
+  window.Start();
+  ASSERT_TRUE(qrtest::WaitUntil([] { return qrba::PushConnected().load(); }));
+  for (int i = 0; i < 12; ++i) {
+    window.HeartbeatTick();
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_EQ(sim.CountJournal("ws_open"), 1);
+  EXPECT_EQ(sim.CountJournal("ws_close"), 0);
+  EXPECT_EQ(window.counters().silent_connections.load(), 0u);
+  EXPECT_TRUE(qrba::PushConnected());
 }
 
 }  // namespace

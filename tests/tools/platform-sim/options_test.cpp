@@ -14,11 +14,13 @@ TEST(PlatformSimOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(none.options.http_port, 18080);
   EXPECT_EQ(none.options.ws_port, 18081);
   EXPECT_FALSE(none.options.scenario_once);
+  EXPECT_EQ(none.options.push_fault, sim::PushFault::kNone);
 
   const sim::ParsedOptions all = ParseSimOptions(
       {"--http-port", "0", "--ws-port", "65535", "--journal", "j.jsonl", "--answers", "a.json",
        "--scenario", "s.jsonl", "--scenario-loop", "--serve", "/download/x.exe=/tmp/a=b.bin",
-       "--serve", "/help.html=h", "--serve-unsized", "/u.exe=u.bin", "--serve-rate", "2048"});
+       "--serve", "/help.html=h", "--serve-unsized", "/u.exe=u.bin", "--serve-rate", "2048",
+       "--push-fault", "no-heartbeat-reply"});
   ASSERT_TRUE(all.ok) << all.error;
   const sim::SimOptions& o = all.options;
   EXPECT_EQ(o.http_port, 0);
@@ -27,6 +29,7 @@ TEST(PlatformSimOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.answers_path, "a.json");
   EXPECT_EQ(o.scenario_path, "s.jsonl");
   EXPECT_TRUE(o.scenario_loop);
+  EXPECT_EQ(o.push_fault, sim::PushFault::kNoHeartbeatReply);
   ASSERT_EQ(o.served.size(), 3u);
   EXPECT_EQ(o.served[0].url_path, "/download/x.exe");
   EXPECT_EQ(o.served[0].file, "/tmp/a=b.bin");  // split at the first '='
@@ -44,6 +47,7 @@ TEST(PlatformSimOptions, RefusesBadCommandLines) {
       {"--serve", "/path="},     {"--frobnicate"},              {"extra"},
       {"--scenario-once", "--scenario-loop"},
       {"--serve-rate", "-5"},    {"--serve-rate", "fast"},      {"--serve-unsized", "/path"},
+      {"--push-fault", "sometimes"}, {"--push-fault"},
   };
   for (const auto& args : bad) {
     const sim::ParsedOptions parsed = ParseSimOptions(args);
