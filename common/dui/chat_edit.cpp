@@ -295,6 +295,7 @@ void SChatEdit::OnPaint(QPainter& painter) {
     ++last_painted_;
   }
   painter.restore();
+  if (on_painted_) on_painted_();
 }
 
 QString SChatEdit::LinkAt(const QPoint& pos) const {

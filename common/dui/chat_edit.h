@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QTextCharFormat>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,6 +67,8 @@ class SChatEdit : public SWindow {
   int GetLayoutCount() const { return layout_count_; }
   // Paragraphs drawn by the last paint.
   int GetLastPaintedCount() const { return last_painted_; }
+  // Called after every paint of the view (a benchmark's probe); empty: none.
+  void SetOnPainted(std::function<void()> on_painted) { on_painted_ = std::move(on_painted); }
 
  protected:
   void LayoutChildren() override;
@@ -109,6 +112,7 @@ class SChatEdit : public SWindow {
   bool scroll_bar_ = true;
   QString pressed_link_;
   QHash<QString, QString> resolved_faces_;
+  std::function<void()> on_painted_;
 };
 
 }  // namespace qr::dui

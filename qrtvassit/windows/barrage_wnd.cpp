@@ -21,6 +21,7 @@
 #include "qrtvassit/windows/barrage_messages.h"
 #include "qrtvassit/windows/gift_fix.h"
 #include "qrtvassit/windows/opacity.h"
+#include "qrtvassit/windows/view_probe.h"
 
 namespace qr::qrba {
 namespace {
@@ -62,6 +63,7 @@ CBarrage::CBarrage() : dui::SHostWnd(QStringLiteral("LAYOUT:XML_BARRAGE")) {
 CBarrage::~CBarrage() {
   if (auto* app = dui::SApplication::Instance()) app->RemoveMessageFilter(this);
   core_->Shutdown();
+  if (edit_info_) edit_info_->SetOnPainted(nullptr);
   tray_.Delete();
   if (IsWindowCreated()) DestroyWindow();
 }
@@ -157,6 +159,8 @@ void CBarrage::OnInitDialog() {
   }
   SetTimer(timer::kLiveStatus, 500);
   if (!edit_info_) return;
+  probe_ = ViewProbe::FromEnvironment();
+  if (probe_) edit_info_->SetOnPainted([this] { probe_->ViewPainted(); });
 
   ShowPKPane(false);
   edit_info_->ScrollToEnd();
@@ -246,7 +250,9 @@ void CBarrage::KeepTopmost() {
 }
 
 void CBarrage::AppendChatLine(const chat::Markup& line) {
-  if (edit_info_) edit_info_->AppendFormatText(ToQString(line), true);
+  if (!edit_info_) return;
+  edit_info_->AppendFormatText(ToQString(line), true);
+  if (probe_) probe_->LineAppended(line.text());
 }
 
 void CBarrage::ReplaceChatLines(const std::vector<chat::Markup>& lines) {

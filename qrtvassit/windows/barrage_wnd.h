@@ -29,6 +29,7 @@ class SMenuEx;
 namespace qr::qrba {
 
 class CGiftFix;
+class ViewProbe;
 
 class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat::BarrageView {
  public:
@@ -84,6 +85,7 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
 
   std::unique_ptr<chat::BarrageCore> core_;  // created by the constructor, never null
   std::shared_ptr<CGiftFix> gift_adapter_;
+  std::unique_ptr<ViewProbe> probe_;  // QRBA_VIEW_PROBE only (bench/e2e)
   dui::STrayIcon tray_;
   int opacity_ = 100;  // the copy of "TransBack" the alpha was last set from
   bool locked_ = false;

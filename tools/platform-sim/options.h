@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/platform-sim/flood_options.h"
+
 namespace qr::sim {
 
 struct ServedFile {
@@ -24,6 +26,7 @@ struct SimOptions {
   std::vector<ServedFile> served;
   int serve_rate = 0;  // bytes per second for every served file; 0: all at once
   bool show_help = false;
+  FloodOptions flood;
 };
 
 struct ParsedOptions {
