@@ -1,10 +1,10 @@
 // The floor of the end-to-end load run: how fast the assistant's core handles platform-
 // sim's flood when nothing is drawn. The same bodies (flood_mix.h) go as websocket
 // messages through the push packet buffer and the body dispatcher, with thanks on (the
-// ledger in a temporary folder), the chat log written, and a window on this thread that
-// answers every message at once (gift pane messages update the pane's model, as the
-// real window does). Prints one line: bodies, seconds, bodies per second, CPU
-// microseconds per body.
+// ledger in a temporary folder), the chat log written, the gift pane's model merged,
+// and a window on this thread that never draws (the updates posted to it wait
+// unhandled). Prints one line: bodies, seconds, bodies per second, CPU microseconds per
+// body.
 //   e2e_floor [bodies] [gift senders]
 #include <sys/resource.h>
 
@@ -70,11 +70,7 @@ int main(int argc, char** argv) {
   definition.class_name = "RERozivud";
   definition.title = "barrageWindow";
   definition.dispatcher = loop;
-  definition.handler = [&context](uint32_t msg, win::WPARAM, win::LPARAM lparam) -> win::LRESULT {
-    if (msg == qrba::kMsgRemoveGiftItem) context.gift_pane.RemoveAt(*chat::RemoveGiftItemMessage::Read(lparam));
-    if (msg == qrba::kMsgAddGiftItem) context.gift_pane.Add(*chat::AddGiftItemMessage::Read(lparam));
-    return 0;
-  };
+  definition.handler = [](uint32_t, win::WPARAM, win::LPARAM) -> win::LRESULT { return 0; };
   const win::HWND hwnd = win::RegisterWindow(std::move(definition));
   context.window = hwnd;
   context.gift_pane_attached = true;

@@ -19,6 +19,7 @@
 #include "qrtvassit/shell/display_settings.h"
 #include "qrtvassit/shell/settings_store.h"
 #include "qrtvassit/windows/barrage_messages.h"
+#include "qrtvassit/windows/chat_view_feed.h"
 #include "qrtvassit/windows/gift_fix.h"
 #include "qrtvassit/windows/opacity.h"
 #include "qrtvassit/windows/view_probe.h"
@@ -159,6 +160,7 @@ void CBarrage::OnInitDialog() {
   }
   SetTimer(timer::kLiveStatus, 500);
   if (!edit_info_) return;
+  chat_feed_ = std::make_unique<ChatViewFeed>(edit_info_);
   probe_ = ViewProbe::FromEnvironment();
   if (probe_) edit_info_->SetOnPainted([this] { probe_->ViewPainted(); });
 
@@ -173,7 +175,7 @@ void CBarrage::OnInitDialog() {
   SetTimer(timer::kClickThrough, 100);
   AppendWelcome();
 
-  gift_adapter_ = std::make_shared<CGiftFix>();
+  gift_adapter_ = std::make_shared<CGiftFix>(core_->context().gift_pane);
   if (gift_fix_) gift_fix_->SetAdapter(gift_adapter_);
   core_->AttachGiftPane();  // the core adds the placeholder to model and view
   core_->StartThanks();
@@ -219,10 +221,7 @@ void CBarrage::AddTrayIcon() {
   tray_.Add(GetHwnd(), 0, msg::kTrayCallback, icon, QStringLiteral("Quorin弹幕助手"));
 }
 
-void CBarrage::AppendWelcome() {
-  edit_info_->AppendFormatText(kWelcome, false);
-  edit_info_->ScrollToEnd();
-}
+void CBarrage::AppendWelcome() { chat_feed_->ShowWelcome(kWelcome); }
 
 // Message 3033: the opacity is the window's; font size and colour are the core's copies.
 void CBarrage::OnSettingsChanged() {
@@ -250,31 +249,27 @@ void CBarrage::KeepTopmost() {
 }
 
 void CBarrage::AppendChatLine(const chat::Markup& line) {
-  if (!edit_info_) return;
-  edit_info_->AppendFormatText(ToQString(line), true);
+  if (!chat_feed_) return;
+  chat_feed_->Append(ToQString(line));
   if (probe_) probe_->LineAppended(line.text());
 }
 
+void CBarrage::DropOldestChatLines(size_t count) {
+  if (chat_feed_) chat_feed_->DropOldest(count);
+}
+
 void CBarrage::ReplaceChatLines(const std::vector<chat::Markup>& lines) {
-  if (!edit_info_) return;
-  edit_info_->SetWindowText(QString());
-  bool first = true;
-  for (const chat::Markup& line : lines) {
-    edit_info_->AppendFormatText(ToQString(line), !first);
-    first = false;
-  }
-  edit_info_->ScrollToEnd();
+  if (!chat_feed_) return;
+  std::vector<QString> texts;
+  texts.reserve(lines.size());
+  for (const chat::Markup& line : lines) texts.push_back(ToQString(line));
+  chat_feed_->Replace(texts);
+  if (probe_) probe_->LinesReplaced(lines.size() > 0 ? lines.back().text() : std::u16string());
 }
 
-void CBarrage::AddGiftItem(const chat::Markup& item) {
+void CBarrage::GiftPaneChanged(const chat::GiftPaneModel& /*pane: the adapter reads it*/) {
   if (!gift_adapter_) return;
-  gift_adapter_->Add(ToQString(item));
-  if (gift_fix_) gift_fix_->ScrollToEnd();
-}
-
-void CBarrage::RemoveGiftItem(int index) {
-  if (!gift_adapter_) return;
-  gift_adapter_->Remove(index);
+  gift_adapter_->NotifyDataSetChanged();
   if (gift_fix_) gift_fix_->ScrollToEnd();
 }
 

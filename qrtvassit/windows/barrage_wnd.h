@@ -29,6 +29,7 @@ class SMenuEx;
 namespace qr::qrba {
 
 class CGiftFix;
+class ChatViewFeed;
 class ViewProbe;
 
 class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat::BarrageView {
@@ -55,9 +56,9 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
  private:
   // chat::BarrageView: lines and gift items from the core, on the window's thread.
   void AppendChatLine(const chat::Markup& line) override;
+  void DropOldestChatLines(size_t count) override;
   void ReplaceChatLines(const std::vector<chat::Markup>& lines) override;
-  void AddGiftItem(const chat::Markup& item) override;
-  void RemoveGiftItem(int index) override;
+  void GiftPaneChanged(const chat::GiftPaneModel& pane) override;
 
   void OnInitDialog();
   void LookUpControls();
@@ -85,6 +86,7 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
 
   std::unique_ptr<chat::BarrageCore> core_;  // created by the constructor, never null
   std::shared_ptr<CGiftFix> gift_adapter_;
+  std::unique_ptr<ChatViewFeed> chat_feed_;  // once "edit_info" is found
   std::unique_ptr<ViewProbe> probe_;  // QRBA_VIEW_PROBE only (bench/e2e)
   dui::STrayIcon tray_;
   int opacity_ = 100;  // the copy of "TransBack" the alpha was last set from

@@ -114,6 +114,10 @@ void ViewProbe::LineAppended(const std::u16string& markup) {
   state_->unpainted.push_back(SendStamp(markup));
 }
 
+void ViewProbe::LinesReplaced(const std::u16string& newest) {
+  if (!newest.empty()) LineAppended(newest);
+}
+
 void ViewProbe::ViewPainted() {
   if (state_->unpainted.empty()) return;
   const std::string shown = std::to_string(NowMicros());

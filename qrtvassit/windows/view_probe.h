@@ -26,6 +26,9 @@ class ViewProbe {
 
   // Window thread: a line was appended to the chat view / the chat view was painted.
   void LineAppended(const std::u16string& markup);
+  // The view was refilled; `newest` is its last line (the lines before it that were new
+  // are not told apart: only the newest counts as shown).
+  void LinesReplaced(const std::u16string& newest);
   void ViewPainted();
 
  private:
