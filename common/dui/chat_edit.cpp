@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "common/dui/app.h"
@@ -185,6 +186,10 @@ bool SChatEdit::EnsureLaidOut(size_t i) const {
   QTextDocument& doc = Document(p);
   doc.setTextWidth(width);
   p.laid_out_width = width;
+  if (!p.image.isNull()) {
+    p.image = QPixmap();  // drawn for the old layout
+    if (images_ > 0) --images_;
+  }
   ++layout_count_;
   const int height = static_cast<int>(std::ceil(doc.size().height()));
   if (p.length > 0) typical_height_ = height;
@@ -223,7 +228,9 @@ void SChatEdit::ScheduleFrame() {
   if (frame_timer_.isActive()) return;
   const QScreen* shown_on = screen();
   const double hz = shown_on && shown_on->refreshRate() > 1 ? shown_on->refreshRate() : 60.0;
-  const int interval = static_cast<int>(std::ceil(1000.0 / hz));
+  // A frame whose painting takes long (a loaded machine, a slow display) waits three times
+  // that, so painting never takes more than a third of the window thread from the rest.
+  const int interval = std::clamp(std::max(static_cast<int>(std::ceil(1000.0 / hz)), 3 * paint_ms_), 1, 100);
   const qint64 since = since_frame_.isValid() ? since_frame_.elapsed() : interval;
   frame_timer_.start(static_cast<int>(std::max<qint64>(0, interval - since)));
 }
@@ -231,6 +238,7 @@ void SChatEdit::ScheduleFrame() {
 void SChatEdit::FlushFrame() {
   frame_timer_.stop();
   since_frame_.restart();
+  frame_pending_paint_ = true;
   LayOutVisible();
   follow_end_ = false;
   update();
@@ -411,16 +419,48 @@ void SChatEdit::OnPaint(QPainter& painter) {
   // The first paragraph whose bottom lies below the top of the visible band.
   auto it = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), y,
                              [this](int top, const Paragraph& p) { return top < Top(p) + p.height; });
+  ++paint_serial_;
+  const qreal ratio = devicePixelRatioF();
   for (; it != paragraphs_.end() && Top(*it) < bottom; ++it) {
     const int top = Top(*it);
-    painter.save();
-    painter.translate(area.left(), area.top() + top - y);
-    const QRectF visible(0, std::max(0, y - top), area.width(), std::min(it->height, bottom - top));
-    Document(*it).drawContents(&painter, visible);
-    painter.restore();
+    Paragraph& p = *it;
+    if (p.image.isNull() && p.height > 0) {
+      // Drawn once into a picture of its own: a line shaped and rasterised at every frame
+      // would cost a raid's window thread most of its time.
+      p.image = QPixmap(QSize(area.width(), p.height) * ratio);
+      p.image.setDevicePixelRatio(ratio);
+      p.image.fill(Qt::transparent);
+      QPainter image_painter(&p.image);
+      Document(p).drawContents(&image_painter);
+      ++images_;
+    }
+    p.painted_serial = paint_serial_;
+    const int from = std::max(0, y - top);
+    const int rows = std::min(p.height, bottom - top) - from;
+    if (rows > 0 && !p.image.isNull()) {
+      painter.drawPixmap(QPointF(area.left(), area.top() + top - y + from), p.image,
+                         QRectF(0, from * ratio, area.width() * ratio, rows * ratio));
+    }
     ++last_painted_;
   }
   painter.restore();
+  // Pictures of lines no longer on the screen go once they outnumber those that are.
+  if (images_ > 2 * static_cast<size_t>(last_painted_) + 16) {
+    images_ = 0;
+    for (Paragraph& p : paragraphs_) {
+      if (p.image.isNull()) continue;
+      if (p.painted_serial == paint_serial_) {
+        ++images_;
+      } else {
+        p.image = QPixmap();
+      }
+    }
+  }
+  if (frame_pending_paint_) {
+    // From the frame's start to here: its layout, the painting beneath the view and its own.
+    frame_pending_paint_ = false;
+    paint_ms_ = static_cast<int>(since_frame_.elapsed());
+  }
   if (on_painted_) on_painted_();
 }
 

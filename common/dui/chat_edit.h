@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QHash>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -101,6 +102,8 @@ class SChatEdit : public SWindow {
     int64_t top = 0;   // from the first paragraph ever added; see top_base_
     int height = 0;    // an estimate until laid out
     int laid_out_width = -1;  // -1: not laid out (or changed since)
+    QPixmap image;            // the laid-out text, drawn once; null until painted
+    uint64_t painted_serial = 0;
   };
 
   void Clear();
@@ -141,6 +144,10 @@ class SChatEdit : public SWindow {
   int text_width_ = -1;
   mutable int layout_count_ = 0;
   mutable int typical_height_ = 0;  // of the last line laid out
+  mutable size_t images_ = 0;       // paragraphs holding a picture (about)
+  uint64_t paint_serial_ = 0;
+  int paint_ms_ = 0;                  // what the last frame took to paint
+  bool frame_pending_paint_ = false;  // a frame's update() awaits its paint
   int last_painted_ = 0;
   bool drag_move_ = true;
   bool scroll_bar_ = true;

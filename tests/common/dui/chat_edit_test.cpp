@@ -267,6 +267,29 @@ TEST_F(ChatEditTest, LinesAreLaidOutOnlyWhenSeenAndTheViewFollowsTheEnd) {
   EXPECT_EQ(chat_->GetScrollPos(), chat_->GetScrollMax());
 }
 
+// Lines are drawn once into pictures of their own and blitted at every frame: what the
+// screen shows follows the text, also after the width changes or the oldest lines go.
+TEST_F(ChatEditTest, PaintedPixelsFollowTheLinesShown) {
+  const auto has_colour = [&](QColor colour) {
+    chat_->FlushFrame();
+    const QImage image = chat_->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  const QColor red(255, 0, 0), blue(0, 0, 255);
+  ASSERT_TRUE(chat_->AppendFormatText(QStringLiteral("<font1 size=\"20\" color=\"#ff0000\">██</font1>"), false));
+  EXPECT_TRUE(has_colour(red));
+  host_->resize(500, 300);
+  duitest::Settle();
+  EXPECT_TRUE(has_colour(red));
+  ASSERT_TRUE(chat_->AppendFormatText(QStringLiteral("<font1 size=\"20\" color=\"#0000ff\">██</font1>"), true));
+  chat_->RemoveFirstParagraphs(1);
+  EXPECT_TRUE(has_colour(blue));
+  EXPECT_FALSE(has_colour(red));
+}
+
 // Dropping the oldest paragraphs: the rest keep their text and order, the end stays in
 // view, and a reader scrolled up keeps the lines they were reading on the screen.
 TEST_F(ChatEditTest, RemovingTheOldestParagraphsKeepsTheRestAndWhatTheReaderSees) {
