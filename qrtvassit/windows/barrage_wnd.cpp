@@ -51,6 +51,9 @@ const char* const kPkTextNames[6] = {"text_curscore", "text_anch1", "text_score1
 }  // namespace
 
 CBarrage::CBarrage() : dui::SHostWnd(QStringLiteral("LAYOUT:XML_BARRAGE")) {
+  gift_refresh_.setSingleShot(true);
+  gift_refresh_.setInterval(kGiftPaneRefreshMs);
+  QObject::connect(&gift_refresh_, &QTimer::timeout, this, [this] { ShowGiftPane(); });
   // Only these numbers may come from the broadcaster program; none carries a pointer.
   SetAcceptedFromOtherProcesses({msg::kShowOrHide, msg::kSettingsChanged,
                                  msg::kThanksSettingChanged, msg::kReserved7024,
@@ -267,7 +270,14 @@ void CBarrage::ReplaceChatLines(const std::vector<chat::Markup>& lines) {
   if (probe_) probe_->LinesReplaced(lines.size() > 0 ? lines.back().text() : std::u16string());
 }
 
+// The list shows the model again at most every kGiftPaneRefreshMs: in a raid, gifts
+// arrive far faster than anyone reads the pane, and each showing redraws its rows.
 void CBarrage::GiftPaneChanged(const chat::GiftPaneModel& /*pane: the adapter reads it*/) {
+  if (!gift_adapter_ || gift_refresh_.isActive()) return;
+  gift_refresh_.start();
+}
+
+void CBarrage::ShowGiftPane() {
   if (!gift_adapter_) return;
   gift_adapter_->NotifyDataSetChanged();
   if (gift_fix_) gift_fix_->ScrollToEnd();

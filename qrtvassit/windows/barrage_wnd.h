@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,7 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
   void DropOldestChatLines(size_t count) override;
   void ReplaceChatLines(const std::vector<chat::Markup>& lines) override;
   void GiftPaneChanged(const chat::GiftPaneModel& pane) override;
+  void ShowGiftPane();
 
   void OnInitDialog();
   void LookUpControls();
@@ -86,6 +88,8 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
 
   std::unique_ptr<chat::BarrageCore> core_;  // created by the constructor, never null
   std::shared_ptr<CGiftFix> gift_adapter_;
+  static constexpr int kGiftPaneRefreshMs = 100;
+  QTimer gift_refresh_;  // a gift-pane change waits for it (GiftPaneChanged)
   std::unique_ptr<ChatViewFeed> chat_feed_;  // once "edit_info" is found
   std::unique_ptr<ViewProbe> probe_;  // QRBA_VIEW_PROBE only (bench/e2e)
   dui::STrayIcon tray_;
