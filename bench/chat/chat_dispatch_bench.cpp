@@ -1,7 +1,8 @@
 // DispatchMessageBody for typical chat and gift bodies, and AppendChatLine with its
-// trimming. The window lives on the benchmark's own thread and returns at once (gift
-// pane messages update the pane model as the real window does); the chat log is a
-// file in a temporary folder. Items per second = bodies (or lines) per second on one core.
+// trimming. The window lives on the benchmark's own thread and never draws (the view
+// updates posted to it wait unhandled; the gift pane's model is merged by the
+// dispatcher as in the program); the chat log is a file in a temporary folder. Items
+// per second = bodies (or lines) per second on one core.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,11 +36,7 @@ class BenchWindow {
     definition.class_name = "RERozivud";
     definition.title = "barrageWindow";
     definition.dispatcher = loop_;
-    definition.handler = [this](uint32_t msg, win::WPARAM, win::LPARAM lparam) -> win::LRESULT {
-      if (msg == qrba::kMsgRemoveGiftItem) context_.gift_pane.RemoveAt(*chat::RemoveGiftItemMessage::Read(lparam));
-      if (msg == qrba::kMsgAddGiftItem) context_.gift_pane.Add(*chat::AddGiftItemMessage::Read(lparam));
-      return 0;
-    };
+    definition.handler = [](uint32_t, win::WPARAM, win::LPARAM) -> win::LRESULT { return 0; };
     hwnd_ = win::RegisterWindow(std::move(definition));
     context_.window = hwnd_;
     context_.gift_pane_attached = true;

@@ -4,10 +4,12 @@
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "common/dui/app.h"
@@ -25,6 +27,9 @@ SChatEdit::SChatEdit(QWidget* parent)
     : SWindow(parent), scroll_(new SScrollBar(Qt::Vertical, this)) {
   scroll_->SetOnChanged([this](int) { update(); });
   setCursor(Qt::ArrowCursor);
+  frame_timer_.setSingleShot(true);
+  frame_timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&frame_timer_, &QTimer::timeout, this, [this] { FlushFrame(); });
   Clear();
 }
 
@@ -76,7 +81,7 @@ QRect SChatEdit::TextArea() const {
 
 int SChatEdit::TextWidth() const { return std::max(1, TextArea().width()); }
 
-QTextCharFormat SChatEdit::ToCharFormat(const ChatCharFormat& format) {
+QTextCharFormat SChatEdit::ToCharFormat(const ChatCharFormat& format) const {
   QString& family = resolved_faces_[format.face];
   if (family.isEmpty()) family = format.face.isEmpty() ? font().family() : ResolveFontFace(format.face);
   QFont f(family);
@@ -97,26 +102,41 @@ QTextCharFormat SChatEdit::ToCharFormat(const ChatCharFormat& format) {
 
 void SChatEdit::Clear() {
   paragraphs_.clear();
+  top_base_ = 0;
   end_format_set_ = false;
   AddParagraph();
-  LayoutParagraph(paragraphs_.back());
 }
 
 SChatEdit::Paragraph& SChatEdit::AddParagraph() {
   Paragraph p;
-  p.doc = std::make_unique<QTextDocument>();
-  p.doc->setUndoRedoEnabled(false);
-  p.doc->setDocumentMargin(0);
-  p.doc->setDefaultFont(font());
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  p.doc->setDefaultTextOption(option);
   if (!paragraphs_.empty()) p.top = paragraphs_.back().top + paragraphs_.back().height;
+  else p.top = top_base_;
+  p.height = paragraphs_.empty() ? 0 : EstimatedHeight();
   paragraphs_.push_back(std::move(p));
   return paragraphs_.back();
 }
 
-void SChatEdit::InsertRuns(Paragraph& paragraph, const std::vector<ChatRun>& runs) {
+// An unseen line is taken to measure what the last line laid out did (at first, one line
+// of the view's font): lines of a chat are alike.
+int SChatEdit::EstimatedHeight() const {
+  return typical_height_ > 0 ? typical_height_ : QFontMetrics(font()).height();
+}
+
+void SChatEdit::AddRuns(Paragraph& paragraph, const std::vector<ChatRun>& runs) {
+  for (const ChatRun& run : runs) {
+    if (run.image.isEmpty() ? run.text.isEmpty() : LoadSkinImage(run.image).isNull()) continue;
+    paragraph.formats.emplace_back(paragraph.length, run.format);
+    paragraph.length += run.image.isEmpty() ? static_cast<int>(run.text.size()) : 1;
+  }
+  if (paragraph.doc) {
+    InsertRuns(paragraph, runs);
+  } else {
+    paragraph.runs.insert(paragraph.runs.end(), runs.begin(), runs.end());
+  }
+  paragraph.laid_out_width = -1;
+}
+
+void SChatEdit::InsertRuns(Paragraph& paragraph, const std::vector<ChatRun>& runs) const {
   QTextCursor cursor(paragraph.doc.get());
   cursor.movePosition(QTextCursor::End);
   for (const ChatRun& run : runs) {
@@ -132,32 +152,96 @@ void SChatEdit::InsertRuns(Paragraph& paragraph, const std::vector<ChatRun>& run
       picture.setName(run.image);
       picture.setWidth(image.width());
       picture.setHeight(image.height());
-      paragraph.formats.emplace_back(paragraph.length, run.format);
       cursor.insertImage(picture);
-      paragraph.length += 1;
       continue;
     }
     if (run.text.isEmpty()) continue;
     QString text = run.text;
     text.replace(u'\n', QChar::LineSeparator);  // a line break inside the paragraph
-    paragraph.formats.emplace_back(paragraph.length, run.format);
     cursor.insertText(text, format);
-    paragraph.length += static_cast<int>(text.size());
   }
 }
 
-void SChatEdit::LayoutParagraph(Paragraph& paragraph) {
-  paragraph.doc->setTextWidth(TextWidth());
-  paragraph.height = static_cast<int>(std::ceil(paragraph.doc->size().height()));
+QTextDocument& SChatEdit::Document(const Paragraph& paragraph) const {
+  if (!paragraph.doc) {
+    auto& p = const_cast<Paragraph&>(paragraph);
+    p.doc = std::make_unique<QTextDocument>();
+    p.doc->setUndoRedoEnabled(false);
+    p.doc->setDocumentMargin(0);
+    p.doc->setDefaultFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    p.doc->setDefaultTextOption(option);
+    InsertRuns(p, p.runs);
+    p.runs.clear();
+    p.runs.shrink_to_fit();
+  }
+  return *paragraph.doc;
+}
+
+bool SChatEdit::EnsureLaidOut(size_t i) const {
+  Paragraph& p = paragraphs_[i];
+  const int width = TextWidth();
+  if (p.laid_out_width == width) return false;
+  QTextDocument& doc = Document(p);
+  doc.setTextWidth(width);
+  p.laid_out_width = width;
+  if (!p.image.isNull()) {
+    p.image = QPixmap();  // drawn for the old layout
+    if (images_ > 0) --images_;
+  }
   ++layout_count_;
+  const int height = static_cast<int>(std::ceil(doc.size().height()));
+  if (p.length > 0) typical_height_ = height;
+  const int change = height - p.height;
+  if (change == 0) return false;
+  p.height = height;
+  for (size_t j = i + 1; j < paragraphs_.size(); ++j) paragraphs_[j].top += change;
+  return true;
 }
 
-void SChatEdit::RelayoutFrom(size_t first) {
-  for (size_t i = first; i < paragraphs_.size(); ++i) {
-    Paragraph& p = paragraphs_[i];
-    p.top = i == 0 ? 0 : paragraphs_[i - 1].top + paragraphs_[i - 1].height;
-    LayoutParagraph(p);
+void SChatEdit::InvalidateLayouts() {
+  for (Paragraph& p : paragraphs_) p.laid_out_width = -1;
+}
+
+void SChatEdit::LayOutVisible() {
+  const int page = std::max(0, TextArea().height());
+  // Laying out changes heights and so the band; a few rounds settle it (each round lays
+  // out at least one paragraph more, and the band holds a screenful).
+  for (int round = 0; round < 64; ++round) {
+    UpdateScrollRange();
+    if (follow_end_) scroll_->SetValue(scroll_->GetMax());
+    const int y = scroll_->GetValue();
+    const int bottom = y + std::max(page, 1);
+    bool changed = false;
+    auto it = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), y,
+                               [this](int top, const Paragraph& p) { return top < Top(p) + p.height; });
+    for (size_t i = static_cast<size_t>(it - paragraphs_.begin()); i < paragraphs_.size(); ++i) {
+      if (Top(paragraphs_[i]) >= bottom) break;
+      if (EnsureLaidOut(i)) changed = true;
+    }
+    if (!changed) break;
   }
+}
+
+void SChatEdit::ScheduleFrame() {
+  if (frame_timer_.isActive()) return;
+  const QScreen* shown_on = screen();
+  const double hz = shown_on && shown_on->refreshRate() > 1 ? shown_on->refreshRate() : 60.0;
+  // A frame whose painting takes long (a loaded machine, a slow display) waits three times
+  // that, so painting never takes more than a third of the window thread from the rest.
+  const int interval = std::clamp(std::max(static_cast<int>(std::ceil(1000.0 / hz)), 3 * paint_ms_), 1, 100);
+  const qint64 since = since_frame_.isValid() ? since_frame_.elapsed() : interval;
+  frame_timer_.start(static_cast<int>(std::max<qint64>(0, interval - since)));
+}
+
+void SChatEdit::FlushFrame() {
+  frame_timer_.stop();
+  since_frame_.restart();
+  frame_pending_paint_ = true;
+  LayOutVisible();
+  follow_end_ = false;
+  update();
 }
 
 bool SChatEdit::AppendFormatText(const QString& markup, bool new_line, bool /*can_undo*/) {
@@ -166,18 +250,40 @@ bool SChatEdit::AppendFormatText(const QString& markup, bool new_line, bool /*ca
   if (!runs) return false;
   if (new_line) AddParagraph();
   Paragraph& paragraph = paragraphs_.back();
-  InsertRuns(paragraph, *runs);
-  LayoutParagraph(paragraph);
+  AddRuns(paragraph, *runs);
+  if (paragraph.height == 0) paragraph.height = EstimatedHeight();
   for (auto it = runs->rbegin(); it != runs->rend(); ++it) {
     if (it->text.isEmpty() && it->image.isEmpty()) continue;
     end_format_ = it->format;
     end_format_set_ = true;
     break;
   }
-  UpdateScrollRange();
-  ScrollToEnd();
-  update();
+  follow_end_ = true;
+  ScheduleFrame();
   return true;
+}
+
+void SChatEdit::RemoveFirstParagraphs(int count) {
+  if (count <= 0) return;
+  SyncScroll();
+  const bool at_end = follow_end_ || scroll_->GetValue() >= scroll_->GetMax();
+  const int old_pos = scroll_->GetValue();
+  int removed = GetContentHeight();
+  if (static_cast<size_t>(count) >= paragraphs_.size()) {
+    Clear();
+  } else {
+    removed = Top(paragraphs_[static_cast<size_t>(count)]);
+    paragraphs_.erase(paragraphs_.begin(), paragraphs_.begin() + count);
+    top_base_ = paragraphs_.front().top;
+  }
+  UpdateScrollRange();
+  if (at_end) {
+    follow_end_ = true;
+  } else {
+    // A reader scrolled up keeps the lines they were reading where they were.
+    scroll_->SetValue(old_pos - removed);
+  }
+  ScheduleFrame();
 }
 
 void SChatEdit::SetWindowText(const QString& text) {
@@ -187,24 +293,22 @@ void SChatEdit::SetWindowText(const QString& text) {
     const QStringList lines = text.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
       if (i > 0) AddParagraph();
-      InsertRuns(paragraphs_.back(), {ChatRun{lines[i], format, {}}});
-      LayoutParagraph(paragraphs_.back());
+      AddRuns(paragraphs_.back(), {ChatRun{lines[i], format, {}}});
     }
   }
-  UpdateScrollRange();
-  ScrollToEnd();
-  update();
+  follow_end_ = true;
+  ScheduleFrame();
 }
 
 QString SChatEdit::GetWindowText() const {
   QStringList lines;
-  for (const Paragraph& p : paragraphs_) lines.append(p.doc->toPlainText());
+  for (const Paragraph& p : paragraphs_) lines.append(Document(p).toPlainText());
   return lines.join(u'\n');
 }
 
 QString SChatEdit::GetParagraphText(int paragraph) const {
   if (paragraph < 0 || paragraph >= GetParagraphCount()) return {};
-  return paragraphs_[paragraph].doc->toPlainText();
+  return Document(paragraphs_[paragraph]).toPlainText();
 }
 
 std::optional<ChatCharFormat> SChatEdit::GetFormatAt(int paragraph, int position) const {
@@ -223,24 +327,39 @@ QTextCharFormat SChatEdit::GetCharFormatAt(int paragraph, int position) const {
   if (paragraph < 0 || paragraph >= GetParagraphCount()) return {};
   const Paragraph& p = paragraphs_[paragraph];
   if (position < 0 || position >= p.length) return {};
-  QTextCursor cursor(p.doc.get());
+  QTextCursor cursor(&Document(p));
   cursor.setPosition(position + 1);  // the format of the character before the cursor
   return cursor.charFormat();
 }
 
 QRect SChatEdit::GetParagraphRect(int paragraph) const {
   if (paragraph < 0 || paragraph >= GetParagraphCount()) return {};
+  EnsureLaidOut(static_cast<size_t>(paragraph));
   const Paragraph& p = paragraphs_[paragraph];
-  return QRect(0, p.top, TextWidth(), p.height);
+  return QRect(0, Top(p), TextWidth(), p.height);
 }
 
 int SChatEdit::GetContentHeight() const {
-  return paragraphs_.empty() ? 0 : paragraphs_.back().top + paragraphs_.back().height;
+  return paragraphs_.empty() ? 0 : Top(paragraphs_.back()) + paragraphs_.back().height;
 }
 
-int SChatEdit::GetScrollPos() const { return scroll_->GetValue(); }
+// A pending frame's scrolling counts as done for a reader.
+int SChatEdit::GetScrollPos() const {
+  SyncScroll();
+  return follow_end_ ? scroll_->GetMax() : scroll_->GetValue();
+}
 
-int SChatEdit::GetScrollMax() const { return scroll_->GetMax(); }
+int SChatEdit::GetScrollMax() const {
+  SyncScroll();
+  return scroll_->GetMax();
+}
+
+void SChatEdit::SyncScroll() const {
+  const bool at_end = scroll_->GetValue() >= scroll_->GetMax();
+  const int page = std::max(0, TextArea().height());
+  scroll_->SetRange(scroll_bar_ ? GetContentHeight() - page : 0, page);
+  if (at_end) scroll_->SetValue(scroll_->GetMax());
+}
 
 void SChatEdit::UpdateScrollRange() {
   const int page = std::max(0, TextArea().height());
@@ -249,9 +368,15 @@ void SChatEdit::UpdateScrollRange() {
   scroll_->SetLineStep(QFontMetrics(font()).height());
 }
 
-void SChatEdit::ScrollToEnd() { scroll_->SetValue(scroll_->GetMax()); }
+void SChatEdit::ScrollToEnd() {
+  follow_end_ = true;
+  UpdateScrollRange();
+  scroll_->SetValue(scroll_->GetMax());
+}
 
 bool SChatEdit::ScrollByWheel(int delta) {
+  if (follow_end_) FlushFrame();  // the wheel starts from what the screen shows
+  SyncScroll();
   if (scroll_->GetMax() <= 0 || delta == 0) return false;
   const int step = 3 * QFontMetrics(font()).height();
   scroll_->SetValue(scroll_->GetValue() - delta * step / 120);
@@ -264,13 +389,14 @@ void SChatEdit::LayoutChildren() {
   const int bar = scroll_->IdealWidth();
   scroll_->setGeometry(area.right() - bar + 1, area.top(), bar, area.height());
   scroll_->setVisible(scroll_bar_);
-  const bool at_end = scroll_->GetValue() >= scroll_->GetMax();
+  const bool at_end = follow_end_ || scroll_->GetValue() >= scroll_->GetMax();
   if (TextWidth() != text_width_) {
-    // A new width wraps every paragraph differently; appends never get here.
+    // A new width wraps every paragraph differently: each is laid out again when seen.
     text_width_ = TextWidth();
-    RelayoutFrom(0);
+    InvalidateLayouts();
   }
-  UpdateScrollRange();
+  follow_end_ = at_end;
+  LayOutVisible();
   if (at_end) ScrollToEnd();
 }
 
@@ -278,23 +404,64 @@ void SChatEdit::OnPaint(QPainter& painter) {
   const QRect area = TextArea();
   last_painted_ = 0;
   if (area.isEmpty()) return;
+  if (follow_end_ || frame_timer_.isActive()) {
+    // Painted before the frame was due (a resize, an expose): it is due now.
+    frame_timer_.stop();
+    LayOutVisible();
+    follow_end_ = false;
+  } else {
+    LayOutVisible();  // the band scrolled to may hold lines not seen before
+  }
   painter.save();
   painter.setClipRect(area);
   const int y = scroll_->GetValue();
   const int bottom = y + area.height();
   // The first paragraph whose bottom lies below the top of the visible band.
   auto it = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), y,
-                             [](int top, const Paragraph& p) { return top < p.top + p.height; });
-  for (; it != paragraphs_.end() && it->top < bottom; ++it) {
-    painter.save();
-    painter.translate(area.left(), area.top() + it->top - y);
-    const QRectF visible(0, std::max(0, y - it->top), area.width(),
-                         std::min(it->height, bottom - it->top));
-    it->doc->drawContents(&painter, visible);
-    painter.restore();
+                             [this](int top, const Paragraph& p) { return top < Top(p) + p.height; });
+  ++paint_serial_;
+  const qreal ratio = devicePixelRatioF();
+  for (; it != paragraphs_.end() && Top(*it) < bottom; ++it) {
+    const int top = Top(*it);
+    Paragraph& p = *it;
+    if (p.image.isNull() && p.height > 0) {
+      // Drawn once into a picture of its own: a line shaped and rasterised at every frame
+      // would cost a raid's window thread most of its time.
+      p.image = QPixmap(QSize(area.width(), p.height) * ratio);
+      p.image.setDevicePixelRatio(ratio);
+      p.image.fill(Qt::transparent);
+      QPainter image_painter(&p.image);
+      Document(p).drawContents(&image_painter);
+      ++images_;
+    }
+    p.painted_serial = paint_serial_;
+    const int from = std::max(0, y - top);
+    const int rows = std::min(p.height, bottom - top) - from;
+    if (rows > 0 && !p.image.isNull()) {
+      painter.drawPixmap(QPointF(area.left(), area.top() + top - y + from), p.image,
+                         QRectF(0, from * ratio, area.width() * ratio, rows * ratio));
+    }
     ++last_painted_;
   }
   painter.restore();
+  // Pictures of lines no longer on the screen go once they outnumber those that are.
+  if (images_ > 2 * static_cast<size_t>(last_painted_) + 16) {
+    images_ = 0;
+    for (Paragraph& p : paragraphs_) {
+      if (p.image.isNull()) continue;
+      if (p.painted_serial == paint_serial_) {
+        ++images_;
+      } else {
+        p.image = QPixmap();
+      }
+    }
+  }
+  if (frame_pending_paint_) {
+    // From the frame's start to here: its layout, the painting beneath the view and its own.
+    frame_pending_paint_ = false;
+    paint_ms_ = static_cast<int>(since_frame_.elapsed());
+  }
+  if (on_painted_) on_painted_();
 }
 
 QString SChatEdit::LinkAt(const QPoint& pos) const {
@@ -302,8 +469,8 @@ QString SChatEdit::LinkAt(const QPoint& pos) const {
   if (!area.contains(pos)) return {};
   const int y = pos.y() - area.top() + scroll_->GetValue();
   for (const Paragraph& p : paragraphs_) {
-    if (y < p.top || y >= p.top + p.height) continue;
-    return p.doc->documentLayout()->anchorAt(QPointF(pos.x() - area.left(), y - p.top));
+    if (y < Top(p) || y >= Top(p) + p.height) continue;
+    return Document(p).documentLayout()->anchorAt(QPointF(pos.x() - area.left(), y - Top(p)));
   }
   return {};
 }
@@ -337,8 +504,10 @@ void SChatEdit::mouseReleaseEvent(QMouseEvent* event) {
 
 void SChatEdit::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
-    for (Paragraph& p : paragraphs_) p.doc->setDefaultFont(font());
+    for (Paragraph& p : paragraphs_)
+      if (p.doc) p.doc->setDefaultFont(font());
     resolved_faces_.remove(QString());
+    InvalidateLayouts();
   }
   SWindow::changeEvent(event);
 }

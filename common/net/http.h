@@ -38,7 +38,8 @@ struct HttpOptions {
 // seconds instead of the workers' thirty, and after ten in all.
 inline constexpr std::chrono::milliseconds kUiThreadStallLimit{3000};
 inline constexpr std::chrono::milliseconds kUiThreadOverallLimit{10000};
-inline constexpr HttpOptions kUiThreadHttpOptions{kUiThreadStallLimit, false, kUiThreadOverallLimit};
+inline constexpr HttpOptions kUiThreadHttpOptions{.receive_stall_limit = kUiThreadStallLimit,
+                                                  .overall_limit = kUiThreadOverallLimit};
 
 // (total bytes from Content-Length, bytes received so far, caller's context).
 using DownloadProgressFn = void (*)(double total, double received, void* context);

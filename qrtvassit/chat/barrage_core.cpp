@@ -108,7 +108,7 @@ void BarrageCore::AttachGiftPane() {
   if (p.context->gift_pane_attached.load()) return;
   const Markup placeholder = GiftPanePlaceholderText();
   p.context->gift_pane.Add(placeholder);
-  p.view.AddGiftItem(placeholder);
+  p.view.GiftPaneChanged(p.context->gift_pane);
   p.context->gift_pane_attached = true;
 }
 

@@ -51,12 +51,15 @@ class BarrageView {
   virtual ~BarrageView() = default;
   // Append one line at the end of the chat view, scrolled to the end (6024).
   virtual void AppendChatLine(const Markup& line) = 0;
-  // The chat view shows exactly these lines, each on a line of its own (6024 after a
-  // history trim).
+  // The history dropped its `count` oldest lines, which the view shows: the view drops
+  // them too (6024 after a history trim).
+  virtual void DropOldestChatLines(size_t count) = 0;
+  // The chat view shows exactly these lines, each on a line of its own (6024 when the
+  // view is more than a screenful behind: the newest lines).
   virtual void ReplaceChatLines(const std::vector<Markup>& lines) = 0;
-  // 6026: a new gift-pane entry at the bottom; 6025: remove the entry at `index`.
-  virtual void AddGiftItem(const Markup& item) = 0;
-  virtual void RemoveGiftItem(int index) = 0;
+  // The gift pane's model (context().gift_pane, the pane's one list) changed: show it
+  // again, scrolled to its end (6025, 6026).
+  virtual void GiftPaneChanged(const GiftPaneModel& pane) = 0;
 };
 
 class BarrageCore {

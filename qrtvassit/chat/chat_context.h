@@ -45,8 +45,13 @@ struct ChatContext {
   const RunMode mode;
   net::RoomInfo& room;
 
-  // The barrage window: 6024, 6025 and 6026 are sent here and waited for.
+  // The barrage window: 6024 and 6026 are posted here, never waited for.
   std::atomic<win::HWND> window{0};
+  // A 6024 is on its way to the window: lines added meanwhile need no post of their own
+  // (the window clears this before it reads the history).
+  std::atomic<bool> view_update_posted{false};
+  // The same for the gift pane (6026 with lParam 0).
+  std::atomic<bool> gift_view_update_posted{false};
 
   DisplayCopies display;
   // The thanks switch; always false in standalone mode.

@@ -1,5 +1,7 @@
 #include "qrtvassit/chat/chat_history.h"
 
+#include <algorithm>
+
 #include "common/win/text.h"
 #include "qrtvassit/chat/barrage_core.h"
 #include "qrtvassit/chat/chat_context.h"
@@ -27,28 +29,43 @@ size_t ChatHistory::Size() const {
   return lines_.size();
 }
 
+uint64_t ChatHistory::AddedCount() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return dropped_ + lines_.size();
+}
+
 ChatHistory::Update ChatHistory::UpdateFor(uint64_t first, uint64_t end) const {
   std::lock_guard<std::mutex> guard(lock_);
   Update update;
   update.first = dropped_;
   update.end = dropped_ + lines_.size();
-  if (first != dropped_ || end < dropped_ || end > update.end) {
+  if (first > end || end < dropped_ || end > update.end || (end == dropped_ && first != end)) {
+    // The view shows nothing the history still holds (or numbers it never gave out).
     update.replace = true;
     update.lines.assign(lines_.begin(), lines_.end());
     return update;
   }
+  update.drop = dropped_ > first ? static_cast<size_t>(dropped_ - first) : 0;
+  update.first = std::max(first, dropped_);
   update.lines.assign(lines_.begin() + static_cast<std::ptrdiff_t>(end - dropped_), lines_.end());
   return update;
 }
 
 void ChatViewSync::Update(const ChatHistory& history, BarrageView& view) {
   ChatHistory::Update update = history.UpdateFor(first_, end_);
-  first_ = update.first;
   end_ = update.end;
-  if (update.replace) {
+  if (update.replace || update.lines.size() > kScreenful) {
+    // Behind by more than a screenful: the newest screenful, in place of the rest.
+    if (update.lines.size() > kScreenful) {
+      update.lines.erase(update.lines.begin(),
+                         update.lines.end() - static_cast<std::ptrdiff_t>(kScreenful));
+    }
+    first_ = end_ - update.lines.size();
     view.ReplaceChatLines(update.lines);
     return;
   }
+  first_ = update.first;
+  if (update.drop) view.DropOldestChatLines(update.drop);
   for (const Markup& line : update.lines) view.AppendChatLine(line);
 }
 
@@ -57,7 +74,11 @@ void AppendChatLine(ChatContext& context, Markup line) {
   std::u16string text = u"\r\n";
   text += line.text();
   qrba::WriteBarrageLogEntry(win::Utf16ToAnsi(text));
-  AppendChatLineMessage::Send(context.window.load(), 0, line);
+  if (!context.view_update_posted.exchange(true)) {
+    if (!win::PostMessage(context.window.load(), qrba::kMsgAppendChatLine, 0, 0)) {
+      context.view_update_posted = false;  // no window (yet): the next line tries again
+    }
+  }
 }
 
 }  // namespace qr::chat

@@ -25,12 +25,16 @@ class ChatHistory {
   void Add(Markup line);
   std::vector<Markup> Lines() const;
   size_t Size() const;
+  // How many lines were ever added (the number the next line gets).
+  uint64_t AddedCount() const;
 
-  // What a view showing the lines numbered [first, end) lacks to show exactly the
-  // history: either the lines to append, or (after a trim dropped lines it shows)
-  // every kept line to show instead.
+  // What a view showing the lines numbered [first, end) lacks to be level with the
+  // history: the oldest lines to drop (a trim) and the lines to append; or, when even
+  // the newest line it shows has been trimmed meanwhile, every kept line to show
+  // instead. Costs the lines dropped and appended, never the lines kept.
   struct Update {
     bool replace = false;
+    size_t drop = 0;
     std::vector<Markup> lines;
     uint64_t first = 0;  // the view's range afterwards
     uint64_t end = 0;
@@ -44,11 +48,18 @@ class ChatHistory {
 };
 
 // The window's side of the chat view: it remembers which history lines the view shows
-// and, on every 6024, shows what the history holds beyond them. A line therefore shows
-// once, and the view ends equal to the history, however a trim on one thread and an
-// append on another interleave. Window thread only.
+// (always a run of the history that ends with the newest line it was given) and, on
+// every 6024, brings the view level with the history: drops what a trim dropped,
+// appends what is new. When more than a screenful of lines is new, the view is behind a
+// flood: it shows just the newest screenful instead (the lines in between are in the
+// history and the chat log, never drawn). A line therefore shows at most once, in
+// order, and a view that keeps up shows exactly the kept lines, however a trim on one
+// thread and an append on another interleave. Window thread only.
 class ChatViewSync {
  public:
+  // Lines a view takes as a screenful (the chat view shows about 30 lines of 12-px text).
+  static constexpr size_t kScreenful = 50;
+
   void Update(const ChatHistory& history, BarrageView& view);
 
  private:
@@ -57,8 +68,10 @@ class ChatViewSync {
 };
 
 // Records the line in the history, writes "\r\n" + line to the chat log (ANSI code
-// page), and sends message 6024 to the window, waiting for it, never while the
-// history lock is held. Callable from any thread.
+// page), and posts message 6024 to the window unless one is already on its way: the
+// caller never waits for the window thread, and however many lines arrive between two
+// turns of the window thread, it brings the view level with the history once. Callable
+// from any thread.
 void AppendChatLine(ChatContext& context, Markup line);
 
 }  // namespace qr::chat

@@ -6,12 +6,12 @@
 
 namespace qr::chat {
 
-// 6024: a line was added to the history; lParam the line (the handler brings the view
-// level with the history, see ChatViewSync).
-using AppendChatLineMessage = qrba::SentPointer<qrba::kMsgAppendChatLine, Markup>;
-// 6025: remove the gift-pane item at the index lParam points to.
+// 6024 (posted, lParam 0): lines were added to the history; the handler brings the view
+// level with it (ChatViewSync). See AppendChatLine.
+// 6025 (sent): remove the gift-pane item at the index lParam points to.
 using RemoveGiftItemMessage = qrba::SentPointer<qrba::kMsgRemoveGiftItem, int>;
-// 6026: add the gift-pane item lParam points to at the bottom.
+// 6026 (sent): add the gift-pane item lParam points to at the bottom; posted with lParam
+// 0: the pane's model changed, show it again (AddGiftItem).
 using AddGiftItemMessage = qrba::SentPointer<qrba::kMsgAddGiftItem, Markup>;
 
 }  // namespace qr::chat

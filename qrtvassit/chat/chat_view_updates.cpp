@@ -12,18 +12,22 @@ std::optional<win::LRESULT> HandleChatViewMessage(ChatContext& context, ChatView
                                                   win::WPARAM /*wparam*/, win::LPARAM lparam) {
   switch (msg) {
     case qrba::kMsgAppendChatLine:
+      // Cleared before the history is read: a line added after this reading posts anew.
+      context.view_update_posted = false;
       sync.Update(context.history, view);
       return 0;
     case qrba::kMsgRemoveGiftItem:
       if (const int* index = RemoveGiftItemMessage::Read(lparam)) {
-        if (context.gift_pane.RemoveAt(*index)) view.RemoveGiftItem(*index);
+        if (context.gift_pane.RemoveAt(*index)) view.GiftPaneChanged(context.gift_pane);
       }
       return 0;
     case qrba::kMsgAddGiftItem:
       if (const Markup* item = AddGiftItemMessage::Read(lparam)) {
         context.gift_pane.Add(*item);
-        view.AddGiftItem(*item);
+      } else {
+        context.gift_view_update_posted = false;  // before the view reads the model
       }
+      view.GiftPaneChanged(context.gift_pane);
       return 0;
     default:
       return std::nullopt;

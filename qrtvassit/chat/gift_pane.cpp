@@ -15,10 +15,9 @@ void AddGiftItem(ChatContext& context, std::u16string_view sender, std::u16strin
   int64_t total = 0;
 
   if (context.gift_pane_attached.load()) {
-    const win::HWND window = context.window.load();
     Markup item;
-    if (auto found = context.gift_pane.FindGiftItem(GiftItemKey(sender, gift))) {
-      RemoveGiftItemMessage::Send(window, 0, static_cast<int>(found->index));
+    const auto found = context.gift_pane.FindGiftItem(GiftItemKey(sender, gift));
+    if (found) {
       const int64_t shown = (found->count == 1 && beans) ? 10 : found->count;
       total = n + shown;
       item = GiftItemText(sender, gift, total);
@@ -31,7 +30,11 @@ void AddGiftItem(ChatContext& context, std::u16string_view sender, std::u16strin
     } else {
       item = GiftItemText(sender, gift);
     }
-    AddGiftItemMessage::Send(window, 0, item);
+    context.gift_pane.Replace(found ? std::optional<size_t>(found->index) : std::nullopt, std::move(item));
+    if (!context.gift_view_update_posted.exchange(true) &&
+        !win::PostMessage(context.window.load(), qrba::kMsgAddGiftItem, 0, 0)) {
+      context.gift_view_update_posted = false;  // no window (yet): the next gift tries again
+    }
   }
 
   if (context.embedded()) {

@@ -64,8 +64,7 @@ Markup GiftPanePlaceholderText() {
       u"<font1 size=\"12\" font=\"微软雅黑\" bold=\"1\" color=\"#f1f1f1\">这里显示你收到的礼物</font1>");
 }
 
-void GiftPaneModel::Add(Markup text) {
-  // Parsed outside the lock: the reading is the costly part.
+std::vector<std::pair<std::u16string, int64_t>> GiftPaneModel::KeysOf(const Markup& text) {
   const std::u16string plain = MarkupPlainText(text.text());
   std::vector<std::pair<std::u16string, int64_t>> keys;
   if (plain.find(kKeySeparator) != std::u16string::npos) {
@@ -74,20 +73,21 @@ void GiftPaneModel::Add(Markup text) {
     int64_t count = 0;
     if (SplitTrailingCount(plain, key, count)) keys.emplace_back(std::move(key), count);
   }
+  return keys;
+}
 
-  std::lock_guard<std::mutex> guard(lock_);
+void GiftPaneModel::AppendLocked(Markup text, std::vector<std::pair<std::u16string, int64_t>> keys) {
   Item item{next_sequence_++, std::move(text), {}};
   for (auto& [key, count] : keys) {
     key_index_[key].push_back({item.sequence, count});
     item.keys.push_back(std::move(key));
   }
+  if (!item.keys.empty()) ++gift_items_;
   items_.push_back(std::move(item));
 }
 
-bool GiftPaneModel::RemoveAt(int64_t index) {
-  std::lock_guard<std::mutex> guard(lock_);
-  if (index < 0 || static_cast<uint64_t>(index) >= items_.size()) return false;
-  const auto position = items_.begin() + index;
+void GiftPaneModel::RemoveLocked(size_t index) {
+  const auto position = items_.begin() + static_cast<std::ptrdiff_t>(index);
   for (const auto& key : position->keys) {
     auto found = key_index_.find(key);
     if (found == key_index_.end()) continue;
@@ -95,8 +95,40 @@ bool GiftPaneModel::RemoveAt(int64_t index) {
     std::erase_if(hits, [&](const KeyHit& hit) { return hit.sequence == position->sequence; });
     if (hits.empty()) key_index_.erase(found);
   }
+  if (!position->keys.empty()) --gift_items_;
   items_.erase(position);
+}
+
+void GiftPaneModel::TrimLocked() {
+  for (size_t i = 0; gift_items_ > kMaxGiftItems && i < items_.size();) {
+    if (items_[i].keys.empty()) {
+      ++i;  // the placeholder stays
+    } else {
+      RemoveLocked(i);
+    }
+  }
+}
+
+void GiftPaneModel::Add(Markup text) {
+  auto keys = KeysOf(text);  // outside the lock: the reading is the costly part
+  std::lock_guard<std::mutex> guard(lock_);
+  AppendLocked(std::move(text), std::move(keys));
+  TrimLocked();
+}
+
+bool GiftPaneModel::RemoveAt(int64_t index) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (index < 0 || static_cast<uint64_t>(index) >= items_.size()) return false;
+  RemoveLocked(static_cast<size_t>(index));
   return true;
+}
+
+void GiftPaneModel::Replace(std::optional<size_t> replaced, Markup item) {
+  auto keys = KeysOf(item);
+  std::lock_guard<std::mutex> guard(lock_);
+  if (replaced && *replaced < items_.size()) RemoveLocked(*replaced);
+  AppendLocked(std::move(item), std::move(keys));
+  TrimLocked();
 }
 
 size_t GiftPaneModel::Count() const {

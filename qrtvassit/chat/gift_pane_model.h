@@ -1,9 +1,10 @@
 // The gift pane's items: markup texts, index 0 at the top, with an index from an
-// item's key (sender + " 送给主播 " + gift) to the item, so finding a sender's item
-// costs the same with 10 or 10,000 items shown.
-//
-// The list is changed on the user-interface thread (messages 6025 and 6026) and read
-// by dispatcher threads; its own lock keeps both sides consistent.
+// item's key (sender + " 送给主播 " + gift) to the item, so finding a sender's item costs
+// the same however many items there are. It is the pane's one list: the dispatcher
+// changes it (a merge replaces a sender's item in one step) and the pane's list view
+// reads it on the window thread; its own lock keeps both sides consistent. At most
+// kMaxGiftItems gift items are kept (the oldest go first), so a raid of new senders
+// costs a bounded list, and a merge moves at most that many items.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,8 @@ Markup GiftPanePlaceholderText();
 
 class GiftPaneModel {
  public:
+  static constexpr size_t kMaxGiftItems = 200;
+
   struct Match {
     size_t index = 0;
     int64_t count = 1;  // the running count the item shows; 1 when it shows none
@@ -46,6 +49,9 @@ class GiftPaneModel {
   void Add(Markup item);
   // Removes the item at `index` when 0 <= index < Count().
   bool RemoveAt(int64_t index);
+  // A merge in one step: removes the item at `replaced` (when given and still there)
+  // and appends `item`; then the oldest gift items beyond kMaxGiftItems go.
+  void Replace(std::optional<size_t> replaced, Markup item);
 
   size_t Count() const;
   Markup ItemText(size_t index) const;
@@ -66,11 +72,16 @@ class GiftPaneModel {
   };
 
   size_t PositionOf(uint64_t sequence) const;
+  static std::vector<std::pair<std::u16string, int64_t>> KeysOf(const Markup& text);
+  void AppendLocked(Markup text, std::vector<std::pair<std::u16string, int64_t>> keys);
+  void RemoveLocked(size_t index);
+  void TrimLocked();
 
   mutable std::mutex lock_;
   std::vector<Item> items_;  // sequences ascend with position
   std::unordered_map<std::u16string, std::vector<KeyHit>> key_index_;  // ascending sequences
   uint64_t next_sequence_ = 0;
+  size_t gift_items_ = 0;  // items with keys (the placeholder has none)
 };
 
 }  // namespace qr::chat

@@ -23,8 +23,10 @@
 #include "qrtvassit/shell/settings_store.h"
 #include "qrtvassit/push/barrage_messages.h"
 #include "qrtvassit/windows/barrage_commands.h"
+#include "qrtvassit/windows/chat_view_feed.h"
 #include "qrtvassit/windows/gift_fix.h"
 #include "qrtvassit/windows/opacity.h"
+#include "qrtvassit/windows/view_probe.h"
 
 namespace qr::qrba {
 namespace {
@@ -53,6 +55,9 @@ const char* const kPkTextNames[6] = {"text_curscore", "text_anch1", "text_score1
 }  // namespace
 
 CBarrage::CBarrage() : dui::SHostWnd(QStringLiteral("LAYOUT:XML_BARRAGE")) {
+  gift_refresh_.setSingleShot(true);
+  gift_refresh_.setInterval(kGiftPaneRefreshMs);
+  QObject::connect(&gift_refresh_, &QTimer::timeout, this, [this] { ShowGiftPane(); });
   // Only these numbers may come from the broadcaster program; none carries a pointer.
   SetAcceptedFromOtherProcesses({kMsgShowWindow, kMsgSettingsChanged,
                                  kMsgThanksSettingChanged, kMsgReservedPk,
@@ -67,6 +72,7 @@ CBarrage::CBarrage() : dui::SHostWnd(QStringLiteral("LAYOUT:XML_BARRAGE")) {
 CBarrage::~CBarrage() {
   if (auto* app = dui::SApplication::Instance()) app->RemoveMessageFilter(this);
   core_->Shutdown();
+  if (edit_info_) edit_info_->SetOnPainted(nullptr);
   tray_.Delete();
   if (IsWindowCreated()) DestroyWindow();
 }
@@ -156,6 +162,9 @@ void CBarrage::OnInitDialog() {
   }
   SetTimer(kTimerLiveStatus, 500);
   if (!edit_info_) return;
+  chat_feed_ = std::make_unique<ChatViewFeed>(edit_info_);
+  probe_ = ViewProbe::FromEnvironment();
+  if (probe_) edit_info_->SetOnPainted([this] { probe_->ViewPainted(); });
 
   ShowPKPane(false);
   edit_info_->ScrollToEnd();
@@ -168,7 +177,7 @@ void CBarrage::OnInitDialog() {
   SetTimer(kTimerClickThrough, 100);
   AppendWelcome();
 
-  gift_adapter_ = std::make_shared<CGiftFix>();
+  gift_adapter_ = std::make_shared<CGiftFix>(core_->context().gift_pane);
   if (gift_fix_) gift_fix_->SetAdapter(gift_adapter_);
   core_->AttachGiftPane();  // the core adds the placeholder to model and view
   core_->StartThanks();
@@ -215,10 +224,7 @@ void CBarrage::AddTrayIcon() {
   tray_.Add(GetHwnd(), 0, kMsgTrayIcon, icon, QStringLiteral("Quorin弹幕助手"));
 }
 
-void CBarrage::AppendWelcome() {
-  edit_info_->AppendFormatText(kWelcome, false);
-  edit_info_->ScrollToEnd();
-}
+void CBarrage::AppendWelcome() { chat_feed_->ShowWelcome(kWelcome); }
 
 // Message 3033: the opacity is the window's; font size and colour are the core's copies.
 void CBarrage::OnSettingsChanged() {
@@ -245,29 +251,34 @@ void CBarrage::KeepTopmost() {
 }
 
 void CBarrage::AppendChatLine(const chat::Markup& line) {
-  if (edit_info_) edit_info_->AppendFormatText(ToQString(line), true);
+  if (!chat_feed_) return;
+  chat_feed_->Append(ToQString(line));
+  if (probe_) probe_->LineAppended(line.text());
+}
+
+void CBarrage::DropOldestChatLines(size_t count) {
+  if (chat_feed_) chat_feed_->DropOldest(count);
 }
 
 void CBarrage::ReplaceChatLines(const std::vector<chat::Markup>& lines) {
-  if (!edit_info_) return;
-  edit_info_->SetWindowText(QString());
-  bool first = true;
-  for (const chat::Markup& line : lines) {
-    edit_info_->AppendFormatText(ToQString(line), !first);
-    first = false;
-  }
-  edit_info_->ScrollToEnd();
+  if (!chat_feed_) return;
+  std::vector<QString> texts;
+  texts.reserve(lines.size());
+  for (const chat::Markup& line : lines) texts.push_back(ToQString(line));
+  chat_feed_->Replace(texts);
+  if (probe_) probe_->LinesReplaced(lines.size() > 0 ? lines.back().text() : std::u16string());
 }
 
-void CBarrage::AddGiftItem(const chat::Markup& item) {
-  if (!gift_adapter_) return;
-  gift_adapter_->Add(ToQString(item));
-  if (gift_fix_) gift_fix_->ScrollToEnd();
+// The list shows the model again at most every kGiftPaneRefreshMs: in a raid, gifts
+// arrive far faster than anyone reads the pane, and each showing redraws its rows.
+void CBarrage::GiftPaneChanged(const chat::GiftPaneModel& /*pane: the adapter reads it*/) {
+  if (!gift_adapter_ || gift_refresh_.isActive()) return;
+  gift_refresh_.start();
 }
 
-void CBarrage::RemoveGiftItem(int index) {
+void CBarrage::ShowGiftPane() {
   if (!gift_adapter_) return;
-  gift_adapter_->Remove(index);
+  gift_adapter_->NotifyDataSetChanged();
   if (gift_fix_) gift_fix_->ScrollToEnd();
 }
 

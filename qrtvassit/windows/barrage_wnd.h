@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,8 @@ class BroadcasterBridge;
 namespace qr::qrba {
 
 class CGiftFix;
+class ChatViewFeed;
+class ViewProbe;
 
 class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat::BarrageView {
  public:
@@ -58,9 +61,10 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
  private:
   // chat::BarrageView: lines and gift items from the core, on the window's thread.
   void AppendChatLine(const chat::Markup& line) override;
+  void DropOldestChatLines(size_t count) override;
   void ReplaceChatLines(const std::vector<chat::Markup>& lines) override;
-  void AddGiftItem(const chat::Markup& item) override;
-  void RemoveGiftItem(int index) override;
+  void GiftPaneChanged(const chat::GiftPaneModel& pane) override;
+  void ShowGiftPane();
 
   void OnInitDialog();
   void LookUpControls();
@@ -96,6 +100,10 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
   // The live-status text of the latest refresh (empty before the first).
   QString live_status_;
   std::shared_ptr<CGiftFix> gift_adapter_;
+  static constexpr int kGiftPaneRefreshMs = 100;
+  QTimer gift_refresh_;  // a gift-pane change waits for it (GiftPaneChanged)
+  std::unique_ptr<ChatViewFeed> chat_feed_;  // once "edit_info" is found
+  std::unique_ptr<ViewProbe> probe_;  // QRBA_VIEW_PROBE only (bench/e2e)
   dui::STrayIcon tray_;
   int opacity_ = 100;  // the copy of "TransBack" the alpha was last set from
   bool locked_ = false;

@@ -1,27 +1,29 @@
-// CGiftFix: the gift pane's list adapter. It keeps the items' chat markup, index 0 at
-// the top; each visible row ("gift1" of the layout) shows its item in the chat view
-// "gift_edit". Filled on the window's thread only.
+// CGiftFix: the gift pane's list adapter. It reads the pane's model (the core's one list
+// of items, index 0 at the top) and keeps no copy; each visible row ("gift1" of the
+// layout) shows its item in the chat view "gift_edit". Window thread only; the model may
+// change meanwhile on the dispatcher's thread, and the window then hears of it (6026).
 #pragma once
 
 #include <QString>
 #include <vector>
 
 #include "common/dui/list_view.h"
+#include "qrtvassit/chat/gift_pane_model.h"
 
 namespace qr::qrba {
 
 class CGiftFix : public dui::SAdapterBase {
  public:
-  int GetCount() override { return static_cast<int>(items_.size()); }
+  explicit CGiftFix(chat::GiftPaneModel& model) : model_(model) {}
+
+  int GetCount() override { return static_cast<int>(model_.Count()); }
   void GetView(int position, dui::SItemPanel* item) override;
 
-  void Add(const QString& markup);
-  // Out-of-range indexes are ignored.
-  void Remove(int index);
-  const std::vector<QString>& Items() const { return items_; }
+  chat::GiftPaneModel& model() { return model_; }
+  std::vector<QString> Items() const;
 
  private:
-  std::vector<QString> items_;
+  chat::GiftPaneModel& model_;
 };
 
 }  // namespace qr::qrba

@@ -10,6 +10,7 @@
 
 #include "common/net/platform_settings.h"
 #include "tools/platform-sim/answers.h"
+#include "tools/platform-sim/flood_mix.h"
 #include "tools/platform-sim/http_api.h"
 #include "tools/platform-sim/journal.h"
 #include "tools/platform-sim/options.h"
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "platform-sim: scenario %s: %s\n", options.scenario_path.c_str(), error.c_str());
       return 2;
     }
+  }
+  if (options.flood.rate > 0) {
+    push_options.scenario = {sim::FloodStep(options.flood)};
+    push_options.scenario_once = true;  // one raid; a reconnect gets a quiet room
   }
   sim::PushServer push(std::move(push_options), [&journal](const Json::Value& entry) {
     journal.Write(entry.get("event", "push").asString(), entry);

@@ -28,6 +28,11 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
       o.show_help = true;
       continue;
     }
+    std::string flood_error;
+    if (ParseFloodOption(args, i, o.flood, flood_error)) {
+      if (!flood_error.empty()) return fail(flood_error);
+      continue;
+    }
     if (arg == "--scenario-once") {
       o.scenario_once = true;
       continue;
@@ -69,6 +74,7 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
     }
   }
   for (ServedFile& f : o.served) f.bytes_per_second = o.serve_rate;
+  if (o.flood.rate > 0 && !o.scenario_path.empty()) return fail("--flood and --scenario exclude each other");
   if (o.scenario_once && o.scenario_loop) return fail("--scenario-once and --scenario-loop exclude each other");
   parsed.ok = true;
   return parsed;
@@ -96,7 +102,7 @@ Usage: platform-sim [--http-port N] [--ws-port N] [--journal FILE] [--answers FI
                      answered), no-heartbeat-reply (silent after the join; scenario steps
                      still play) or refuse (every websocket handshake is answered 503)
   --help             this text
-
+)" + std::string(kFloodHelp) + R"(
 When listening it prints "http 127.0.0.1:PORT" on stdout, after "ws 127.0.0.1:PORT" when the
 push server runs; one line each, flushed. The http line means everything is ready.
 SIGINT or SIGTERM stop it.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/platform-sim/push_faults.h"
+#include "tools/platform-sim/flood_options.h"
 
 namespace qr::sim {
 
@@ -27,6 +28,7 @@ struct SimOptions {
   int serve_rate = 0;  // bytes per second for every served file; 0: all at once
   PushFault push_fault = PushFault::kNone;
   bool show_help = false;
+  FloodOptions flood;
 };
 
 struct ParsedOptions {

@@ -21,6 +21,7 @@ struct ScenarioStep {
   std::string raw;               // kRawHex: decoded bytes
   int64_t repeat = 0;            // kRepeat: count
   double rate = 0;               // kRepeat: bodies per second (0 = as fast as possible)
+  int flood_gift_senders = 0;    // kRepeat: > 0 sends the flood mix (flood_mix.h), not body
 };
 
 // Parses a scenario; `error` names the first bad line. Blank lines are skipped.

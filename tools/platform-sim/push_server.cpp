@@ -3,6 +3,7 @@
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "qrtvassit/push/packet_codec.h"
+#include "tools/platform-sim/flood_mix.h"
 
 namespace qr::sim {
 namespace {
@@ -36,6 +38,7 @@ struct Connection {
   bool closed = false;
   size_t step = 0;
   int64_t repeat_sent = 0;
+  int64_t repeat_most_behind = 0;  // bodies due but not yet sent, at worst
   Clock::time_point repeat_start;
   int64_t counter = 0;  // running number for "{n}"
 };
@@ -159,6 +162,7 @@ struct PushServer::Impl {
     server.set_timer(static_cast<long>(step.after_ms), [this, hdl, c](const websocketpp::lib::error_code& ec) {
       if (ec || c->closed) return;
       c->repeat_sent = 0;
+      c->repeat_most_behind = 0;
       c->repeat_start = Clock::now();
       RunStep(hdl, c);
     });
@@ -166,6 +170,9 @@ struct PushServer::Impl {
 
   std::string NextPacket(const std::shared_ptr<Connection>& c, const ScenarioStep& step,
                          const Json::Value& body) {
+    if (step.kind == ScenarioStep::Kind::kRepeat && step.flood_gift_senders > 0) {
+      return qrba::BuildPacket(step.op, FloodBody(c->counter++, NowMicros(), step.flood_gift_senders));
+    }
     return qrba::BuildPacket(step.op, RenderBody(body, c->counter++, NowMicros()));
   }
 
@@ -217,7 +224,17 @@ struct PushServer::Impl {
       ++c->repeat_sent;
       ++sent_now;
     }
-    return c->repeat_sent >= step.repeat;
+    c->repeat_most_behind = std::max(c->repeat_most_behind, due - c->repeat_sent);
+    if (c->repeat_sent < step.repeat) return false;
+    // How far the client's reading held the flood back (a client that keeps reading
+    // leaves this near the bodies of one turn).
+    Json::Value e;
+    e["event"] = "repeat_end";
+    e["sent"] = static_cast<Json::Int64>(c->repeat_sent);
+    e["most_behind"] = static_cast<Json::Int64>(c->repeat_most_behind);
+    e["seconds"] = std::chrono::duration<double>(Clock::now() - c->repeat_start).count();
+    Journal(e);
+    return true;
   }
 };
 

@@ -234,30 +234,92 @@ TEST_F(ChatEditTest, RenderedFormatFollowsTheMarkupAndTheEndFormatIsTheNextBase)
   EXPECT_TRUE(next->bold);
 }
 
-TEST_F(ChatEditTest, AppendLaysOutOnlyItsLineFollowsTheEndAndPaintsOnlyVisibleLines) {
+// Working at the screen's pace: appends lay out nothing; a frame lays out and paints only
+// the lines it shows, however many arrived; lines that scrolled past unseen never are.
+TEST_F(ChatEditTest, LinesAreLaidOutOnlyWhenSeenAndTheViewFollowsTheEnd) {
   ASSERT_TRUE(chat_->AppendFormatText(kWelcome, false));
+  chat_->FlushFrame();
+  const int before = chat_->GetLayoutCount();
   for (int i = 0; i < 500; ++i)
     ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("第%1条消息 message").arg(i)), true));
-  const int before = chat_->GetLayoutCount();
-  ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("one more")), true));
-  EXPECT_EQ(chat_->GetLayoutCount(), before + 1);
+  EXPECT_EQ(chat_->GetLayoutCount(), before);
   EXPECT_EQ(chat_->GetScrollPos(), chat_->GetScrollMax());
   EXPECT_GT(chat_->GetScrollMax(), 0);
 
+  chat_->FlushFrame();
   chat_->repaint();
   EXPECT_GT(chat_->GetLastPaintedCount(), 0);
-  EXPECT_LT(chat_->GetLastPaintedCount(), 30);  // of 502 lines
+  EXPECT_LT(chat_->GetLastPaintedCount(), 30);  // of 501 lines
+  EXPECT_LE(chat_->GetLayoutCount() - before, chat_->GetLastPaintedCount() + 1);
+  EXPECT_EQ(chat_->GetParagraphText(500), u"第499条消息 message");  // the newest at the bottom
+  EXPECT_EQ(chat_->GetScrollPos(), chat_->GetScrollMax());
 
-  // Paragraphs stack without gaps or overlaps.
-  for (int i = 1; i < chat_->GetParagraphCount(); ++i)
-    ASSERT_EQ(chat_->GetParagraphRect(i).top(),
-              chat_->GetParagraphRect(i - 1).top() + chat_->GetParagraphRect(i - 1).height());
-  EXPECT_EQ(chat_->GetContentHeight(), chat_->GetParagraphRect(501).bottom() + 1);
+  // Paragraphs stack without gaps or overlaps, estimated or laid out (read from the top:
+  // measuring one lays it out and moves those below).
+  std::vector<QRect> rects;
+  for (int i = 0; i < chat_->GetParagraphCount(); ++i) rects.push_back(chat_->GetParagraphRect(i));
+  for (size_t i = 1; i < rects.size(); ++i) ASSERT_EQ(rects[i].top(), rects[i - 1].bottom() + 1) << i;
+  EXPECT_EQ(chat_->GetContentHeight(), rects.back().bottom() + 1);
 
   EXPECT_TRUE(chat_->ScrollByWheel(120));  // away from the user: up
   EXPECT_LT(chat_->GetScrollPos(), chat_->GetScrollMax());
   ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("back to the end")), true));
   EXPECT_EQ(chat_->GetScrollPos(), chat_->GetScrollMax());
+}
+
+// Lines are drawn once into pictures of their own and blitted at every frame: what the
+// screen shows follows the text, also after the width changes or the oldest lines go.
+TEST_F(ChatEditTest, PaintedPixelsFollowTheLinesShown) {
+  const auto has_colour = [&](QColor colour) {
+    chat_->FlushFrame();
+    const QImage image = chat_->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  const QColor red(255, 0, 0), blue(0, 0, 255);
+  ASSERT_TRUE(chat_->AppendFormatText(QStringLiteral("<font1 size=\"20\" color=\"#ff0000\">██</font1>"), false));
+  EXPECT_TRUE(has_colour(red));
+  host_->resize(500, 300);
+  duitest::Settle();
+  EXPECT_TRUE(has_colour(red));
+  ASSERT_TRUE(chat_->AppendFormatText(QStringLiteral("<font1 size=\"20\" color=\"#0000ff\">██</font1>"), true));
+  chat_->RemoveFirstParagraphs(1);
+  EXPECT_TRUE(has_colour(blue));
+  EXPECT_FALSE(has_colour(red));
+}
+
+// Dropping the oldest paragraphs: the rest keep their text and order, the end stays in
+// view, and a reader scrolled up keeps the lines they were reading on the screen.
+TEST_F(ChatEditTest, RemovingTheOldestParagraphsKeepsTheRestAndWhatTheReaderSees) {
+  for (int i = 0; i < 60; ++i)
+    ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("line %1").arg(i)), i > 0));
+  chat_->FlushFrame();
+  chat_->RemoveFirstParagraphs(10);
+  ASSERT_EQ(chat_->GetParagraphCount(), 50);
+  EXPECT_EQ(chat_->GetParagraphText(0), u"line 10");
+  EXPECT_EQ(chat_->GetParagraphText(49), u"line 59");
+  EXPECT_EQ(chat_->GetParagraphRect(0).top(), 0);
+  EXPECT_EQ(chat_->GetScrollPos(), chat_->GetScrollMax());
+
+  ASSERT_TRUE(chat_->ScrollByWheel(120 * 3));
+  chat_->FlushFrame();
+  const int pos = chat_->GetScrollPos();
+  const auto line_at = [&](int y) {
+    for (int i = 0; i < chat_->GetParagraphCount(); ++i)
+      if (chat_->GetParagraphRect(i).contains(0, y)) return chat_->GetParagraphText(i);
+    return QString();
+  };
+  const QString reading = line_at(pos);
+  chat_->RemoveFirstParagraphs(5);
+  EXPECT_EQ(line_at(chat_->GetScrollPos()), reading);
+
+  chat_->RemoveFirstParagraphs(1000);  // all of them: a fresh, empty view
+  EXPECT_EQ(chat_->GetParagraphCount(), 1);
+  EXPECT_EQ(chat_->GetWindowText(), QString());
+  ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("again")), false));
+  EXPECT_EQ(chat_->GetWindowText(), u"again");
 }
 
 TEST_F(ChatEditTest, EnormousSizesAndDeepNestingAppendAndPaint) {

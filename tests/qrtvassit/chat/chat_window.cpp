@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "qrtvassit/chat/chat_view_updates.h"
 #include "qrtvassit/chat/gift_pane_model.h"
@@ -17,6 +19,12 @@ void RecordingView::AppendChatLine(const chat::Markup& line) {
   std::lock_guard<std::mutex> guard(lock_);
   view_.push_back(line.text());
   shown_.push_back(line.text());
+}
+
+void RecordingView::DropOldestChatLines(size_t count) {
+  std::lock_guard<std::mutex> guard(lock_);
+  ASSERT_LE(count, view_.size());
+  view_.erase(view_.begin(), view_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void RecordingView::ReplaceChatLines(const std::vector<chat::Markup>& lines) {
@@ -34,16 +42,11 @@ void RecordingView::ReplaceChatLines(const std::vector<chat::Markup>& lines) {
   ++refills_;
 }
 
-void RecordingView::AddGiftItem(const chat::Markup& item) {
+void RecordingView::GiftPaneChanged(const chat::GiftPaneModel& pane) {
+  std::vector<std::u16string> items;
+  for (const auto& item : pane.Items()) items.push_back(item.text());
   std::lock_guard<std::mutex> guard(lock_);
-  gift_items_.push_back(item.text());
-}
-
-void RecordingView::RemoveGiftItem(int index) {
-  std::lock_guard<std::mutex> guard(lock_);
-  ASSERT_GE(index, 0);
-  ASSERT_LT(static_cast<size_t>(index), gift_items_.size());
-  gift_items_.erase(gift_items_.begin() + index);
+  gift_items_ = std::move(items);
 }
 
 std::vector<std::u16string> RecordingView::View() {
@@ -77,6 +80,30 @@ std::vector<std::u16string> RecordingView::GiftItems() {
   return gift_items_;
 }
 
+void ChatWindow::Settle() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((context_->view_update_posted || context_->gift_view_update_posted) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  thread_.Invoke([] {});  // the handler that cleared the flag has finished
+}
+
+std::vector<std::u16string> ChatWindow::View() {
+  Settle();
+  return RecordingView::View();
+}
+
+std::vector<std::u16string> ChatWindow::Shown() {
+  Settle();
+  return RecordingView::Shown();
+}
+
+std::vector<std::u16string> ChatWindow::GiftItems() {
+  Settle();
+  return RecordingView::GiftItems();
+}
+
 void ChatWindow::SetBeforeAppend(std::function<void()> hook) {
   std::lock_guard<std::mutex> guard(hook_lock_);
   before_append_ = std::move(hook);
@@ -97,7 +124,7 @@ ChatWindow::ChatWindow(chat::RunMode mode)
     definition.handler = [this](uint32_t msg, win::WPARAM w, win::LPARAM l) { return Handle(msg, w, l); };
     hwnd_ = win::RegisterWindow(std::move(definition));
     context_->gift_pane.Add(chat::GiftPanePlaceholderText());
-    AddGiftItem(chat::GiftPanePlaceholderText());
+    GiftPaneChanged(context_->gift_pane);
   });
   context_->window = hwnd_;
   context_->gift_pane_attached = true;

@@ -31,9 +31,10 @@ inline constexpr int32_t kRoom = 456;
 class RecordingView : public chat::BarrageView {
  public:
   void AppendChatLine(const chat::Markup& line) override;
+  void DropOldestChatLines(size_t count) override;
   void ReplaceChatLines(const std::vector<chat::Markup>& lines) override;
-  void AddGiftItem(const chat::Markup& item) override;
-  void RemoveGiftItem(int index) override;
+  // Records what the gift pane's list would show: the model's items.
+  void GiftPaneChanged(const chat::GiftPaneModel& pane) override;
 
   // What the chat view shows, one entry per line.
   std::vector<std::u16string> View();
@@ -68,6 +69,14 @@ class ChatWindow : public RecordingView {
                                            size_t byte_limit = chat::BackPressureGate::kDefaultByteLimit);
   // Called on the window thread before each 6024 is handled (to hold the view).
   void SetBeforeAppend(std::function<void()> hook);
+
+  // What the views show once the window thread has taken every line and gift added so
+  // far (6024 and 6026 are posted: a line added on this thread shows a moment later).
+  std::vector<std::u16string> View();
+  std::vector<std::u16string> Shown();
+  std::vector<std::u16string> GiftItems();
+  // Waits (bounded) until no 6024 or 6026 is on its way and the window thread is idle.
+  void Settle();
 
   net::RoomInfo room;
 

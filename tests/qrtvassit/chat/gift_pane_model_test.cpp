@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "common/win/text.h"
 #include "qrtvassit/chat/markup_text.h"
 
 using namespace qr;
@@ -105,6 +108,31 @@ TEST(GiftPaneModel, DuplicateKeysResolveToTheTopmostItem) {
   pane.RemoveAt(0);
   EXPECT_EQ(pane.FindGiftItem(GiftItemKey(u"A", u"花"))->count, 7);
   EXPECT_EQ(pane.FindGiftItem(GiftItemKey(u"A", u"花"))->index, 0u);
+}
+
+// A raid of new senders: the pane keeps the placeholder and the newest kMaxGiftItems
+// gift items; a merge replaces a sender's item at the bottom in one step, and the index
+// follows the items that go.
+TEST(GiftPaneModel, ReplaceMergesInOneStepAndTheOldestItemsGoBeyondTheCap) {
+  chat::GiftPaneModel pane;
+  pane.Add(chat::GiftPanePlaceholderText());
+  const size_t cap = chat::GiftPaneModel::kMaxGiftItems;
+  const auto sender = [](size_t i) { return u"U" + win::Utf8ToUtf16(std::to_string(i)); };
+  for (size_t i = 0; i < cap + 50; ++i) pane.Replace(std::nullopt, GiftItemText(sender(i), u"花", 2));
+  ASSERT_EQ(pane.Count(), cap + 1);
+  EXPECT_EQ(pane.ItemText(0), chat::GiftPanePlaceholderText());
+  EXPECT_EQ(pane.ItemText(1), GiftItemText(sender(50), u"花", 2));
+  EXPECT_FALSE(pane.FindGiftItem(GiftItemKey(sender(49), u"花")));
+
+  const auto hit = pane.FindGiftItem(GiftItemKey(sender(60), u"花"));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->index, 11u);
+  pane.Replace(hit->index, GiftItemText(sender(60), u"花", 5));
+  EXPECT_EQ(pane.Count(), cap + 1);
+  EXPECT_EQ(pane.ItemText(cap), GiftItemText(sender(60), u"花", 5));
+  EXPECT_EQ(pane.ItemText(11), GiftItemText(sender(61), u"花", 2));
+  EXPECT_EQ(pane.FindGiftItem(GiftItemKey(sender(60), u"花"))->index, cap);
+  EXPECT_EQ(pane.FindGiftItem(GiftItemKey(sender(61), u"花"))->index, 11u);
 }
 
 }  // namespace

@@ -47,13 +47,25 @@ TEST(MessageDispatcher, BodiesReachTheWindowInArrivalOrder) {
   chattest::ChatWindow window;
   window.StartDispatcher();
   PushBodies(window.hwnd(), 0, 1000);
-  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.Shown().size() == 1000u; }));
+  // The view ends with the newest line, showing a run of the newest 400 (trimmed at
+  // 500, 600, ... 1000) without gaps.
+  ASSERT_TRUE(qrtest::WaitUntil([&] {
+    const auto view = window.View();
+    return !view.empty() && MessageOf(view.back()) == u"m999";
+  }));
+  const auto view = window.View();
+  ASSERT_LE(view.size(), 400u);
+  for (size_t i = 0; i < view.size(); ++i)
+    EXPECT_EQ(MessageOf(view[i]), u"m" + win::Utf8ToUtf16(std::to_string(1000 - view.size() + i)));
+  // A window thread that falls behind shows the newest lines and skips the rest; what
+  // it shows comes in arrival order, each line once.
   const auto shown = window.Shown();
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(MessageOf(shown[i]), u"m" + win::Utf8ToUtf16(std::to_string(i)));
-  // Trimmed at 500, 600, ... 1000: the view holds the newest 400.
-  EXPECT_EQ(window.Refills(), 6);
-  EXPECT_EQ(window.View().size(), 400u);
-  EXPECT_EQ(MessageOf(window.View().front()), u"m600");
+  int previous = -1;
+  for (const auto& line : shown) {
+    const int n = std::stoi(win::Utf16ToUtf8(MessageOf(line).substr(1)));
+    ASSERT_GT(n, previous);
+    previous = n;
+  }
 }
 
 TEST(MessageDispatcher, HandOffNeverWaitsAndTheGateHoldsThePushWorkerBack) {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 #include "common/controls/edit2.h"
@@ -25,6 +26,7 @@
 #include "qrtvassit/shell/settings_store.h"
 #include "qrtvassit/windows/assistant_toolkit.h"
 #include "qrtvassit/windows/barrage_wnd.h"
+#include "qrtvassit/windows/chat_view_feed.h"
 #include "qrtvassit/windows/gift_fix.h"
 #include "qrtvassit/windows/login_wnd.h"
 #include "qrtvassit/shell/run_mode.h"
@@ -37,6 +39,14 @@ namespace {
 
 void Settle() {
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Processes Qt events until `condition` holds; false after the bound.
+bool PumpUntil(const std::function<bool()>& condition) {
+  return qrtest::WaitUntil([&] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+  });
 }
 
 win::LPARAM Pack(QPoint p) {
@@ -108,7 +118,8 @@ TEST_F(BarrageWindowTest, WheelScrollsThePaneUnderTheCursorWhicheverHasTheFocus)
   ASSERT_NE(chat_, nullptr);
   ASSERT_NE(gifts_, nullptr);
   for (int i = 0; i < 80; ++i) chat_->AppendFormatText(Line(i), true);
-  for (int i = 0; i < 30; ++i) barrage().GiftAdapter()->Add(Line(i));
+  for (int i = 0; i < 30; ++i) barrage().GiftAdapter()->model().Add(chat::GiftItemText(u"观众", u"玫瑰", i + 2));
+  barrage().GiftAdapter()->NotifyDataSetChanged();
   gifts_->ScrollToEnd();
   Settle();
   chat_->setFocus();
@@ -156,7 +167,7 @@ TEST_F(BarrageWindowTest, SystemNoticeShowsOnlyWithWParamTwo) {
     EXPECT_EQ(chat_->GetParagraphCount(), before) << other;
   }
   barrage().SendMessage(1325, 2, reinterpret_cast<win::LPARAM>(notice));
-  ASSERT_EQ(chat_->GetParagraphCount(), before + 1);
+  ASSERT_TRUE(PumpUntil([&] { return chat_->GetParagraphCount() == before + 1; }));
   EXPECT_TRUE(chat_->GetParagraphText(before).contains(QString::fromUtf8(notice)));
 }
 
@@ -321,6 +332,35 @@ TEST(BarrageLiveStatusTest, TitleAreaShowsTheBroadcastersTextsAndWarnsFromTenPer
   barrage.SendMessage(win::WM_CLOSE, 0, 0);
 }
 
+// The chat view follows the history line by line: the welcome text leads until the first
+// trim; a line whose markup does not parse makes no paragraph, so dropping the oldest
+// lines drops exactly the paragraphs they made.
+TEST_F(BarrageWindowTest, ChatViewFeedDropsExactlyTheParagraphsOfTheTrimmedLines) {
+  dui::SChatEdit view;
+  view.resize(300, 200);
+  qrba::ChatViewFeed feed(&view);
+  const auto texts = [&] {
+    QStringList out;
+    for (int i = 0; i < view.GetParagraphCount(); ++i) out << view.GetParagraphText(i);
+    return out.join(u'|');
+  };
+  feed.ShowWelcome(QStringLiteral("<font1 color=\"#818685\">welcome</font1>"));
+  for (int i = 1; i <= 5; ++i) feed.Append(i == 2 ? QStringLiteral("<font1>a<b</font1>") : Line(i));
+  EXPECT_EQ(texts(), u"welcome|line 1|line 3|line 4|line 5");
+
+  feed.DropOldest(3);  // lines 1, 2 (no paragraph) and 3, and the welcome text with them
+  EXPECT_EQ(texts(), u"line 4|line 5");
+  feed.DropOldest(2);
+  EXPECT_EQ(texts(), QString());
+  feed.Append(Line(6));  // into the emptied view's first paragraph, no blank line above
+  EXPECT_EQ(texts(), u"line 6");
+
+  feed.Replace({QStringLiteral("<font1>x<y</font1>"), Line(7), Line(8)});
+  EXPECT_EQ(texts(), u"line 7|line 8");
+  feed.DropOldest(2);
+  EXPECT_EQ(texts(), u"line 8");
+}
+
 // The window fed by the real core and platform-sim: a sender's gifts of one kind merge
 // into one gift-pane item with the running count, at the bottom.
 TEST(BarrageGiftPaneTest, GiftsFromOneSenderMergeIntoOneItemWithTheRunningCount) {
@@ -382,15 +422,16 @@ TEST(LoginWindowTest, InputMethodIsOffWhileTheRoomBoxHasTheFocusAndTheLimitIsSix
   EXPECT_TRUE(room->IsInputMethodEnabled());
 }
 
-TEST(GiftFixTest, RemovesOnlyExistingIndexesAndFillsRowsFromTheTemplate) {
-  qrba::CGiftFix adapter;
-  adapter.Add(QStringLiteral("a"));
-  adapter.Add(QStringLiteral("b"));
-  for (int bad : {-1, 2, 99}) adapter.Remove(bad);
+// The adapter keeps no copy: what the pane's model holds is what the list counts and shows.
+TEST(GiftFixTest, ReadsThePanesModel) {
+  chat::GiftPaneModel model;
+  qrba::CGiftFix adapter(model);
+  model.Add(chat::GiftItemText(u"甲", u"花", 2));
+  model.Add(chat::GiftItemText(u"乙", u"花", 3));
   EXPECT_EQ(adapter.GetCount(), 2);
-  adapter.Remove(0);
+  model.RemoveAt(0);
   ASSERT_EQ(adapter.GetCount(), 1);
-  EXPECT_EQ(adapter.Items()[0], u"b");
+  EXPECT_TRUE(adapter.Items()[0].contains(u"乙"));
 }
 
 }  // namespace
