@@ -14,6 +14,7 @@
 #include "qrtvassit/chat/co_streaming_handler.h"
 #include "qrtvassit/chat/gift_ledger.h"
 #include "qrtvassit/chat/gift_pane_model.h"
+#include "qrtvassit/chat/line_observer.h"
 #include "qrtvassit/chat/line_queue.h"
 #include "qrtvassit/chat/markup.h"
 
@@ -68,6 +69,10 @@ struct ChatContext {
 
   // Co-streaming and PK bodies; ignored while null.
   std::atomic<CoStreamingHandler*> co_streaming{nullptr};
+
+  // Every finished line as parts (the stream overlay); ignored while null. Set before
+  // the workers start and kept until they have stopped.
+  std::atomic<LineObserver*> line_observer{nullptr};
 
   // Bodies that are no JSON object (diagnostics).
   std::atomic<uint64_t> unparsable_bodies{0};
