@@ -3,6 +3,7 @@
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -19,6 +20,8 @@ using Server = websocketpp::server<websocketpp::config::asio>;
 using Hdl = websocketpp::connection_hdl;
 using Clock = std::chrono::steady_clock;
 using Event = std::shared_ptr<const std::string>;
+
+constexpr int kSocketSendBufferBytes = 128 * 1024;
 
 // One stream client; touched only on the server's thread.
 struct Client {
@@ -130,14 +133,26 @@ struct OverlayServer::Impl {
     con->replace_header("Content-Security-Policy", ContentSecurityPolicy(port.load()));
   }
 
+  // Every queue keeps only its newest events, so of a large arrival only the newest
+  // lines (and the newest gifts, for gift streams) are turned into JSON at all.
   void Distribute() {
-    for (OverlayFeed::Entry& entry : feed.Take()) {
-      const Event event = std::make_shared<const std::string>(EventJson(entry.line, entry.time_ms));
-      const bool gift = IsGiftEvent(entry.line);
-      PushBounded(recent_lines, event, options.replay_events);
-      if (gift) PushBounded(recent_gifts, event, options.replay_events);
+    std::vector<OverlayFeed::Entry> entries = feed.Take();
+    const size_t keep = std::max(options.client_queue_events, options.replay_events);
+    std::vector<Event> events(entries.size());
+    size_t lines_seen = 0, gifts_seen = 0;
+    for (size_t i = entries.size(); i-- > 0;) {
+      const bool gift = IsGiftEvent(entries[i].line);
+      const bool wanted = lines_seen++ < keep || (gift && gifts_seen < keep);
+      if (gift) ++gifts_seen;
+      if (wanted) events[i] = std::make_shared<const std::string>(EventJson(entries[i].line, entries[i].time_ms));
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (!events[i]) continue;
+      const bool gift = IsGiftEvent(entries[i].line);
+      PushBounded(recent_lines, events[i], options.replay_events);
+      if (gift) PushBounded(recent_gifts, events[i], options.replay_events);
       for (auto& [hdl, client] : clients)
-        if (client->kind == StreamKind::kChat || gift) client->queue.Push(event);
+        if (client->kind == StreamKind::kChat || gift) client->queue.Push(events[i]);
     }
   }
 
@@ -205,6 +220,12 @@ bool OverlayServer::Start(std::string& error) {
     s.set_close_handler([impl](Hdl h) { impl->Forget(h); });
     s.set_fail_handler([impl](Hdl h) { impl->Forget(h); });
     s.set_http_handler([impl](Hdl h) { impl->OnHttp(h); });
+    // A small kernel send buffer per client: a page that stops reading is noticed (and
+    // costs memory) after about this much, not after megabytes.
+    s.set_socket_init_handler([](Hdl, boost::asio::ip::tcp::socket& socket) {
+      boost::system::error_code ignored;
+      socket.set_option(boost::asio::socket_base::send_buffer_size(kSocketSendBufferBytes), ignored);
+    });
     s.set_message_handler([](Hdl, Server::message_ptr) {});  // pages send nothing we use
     websocketpp::lib::error_code ec;
     // Loopback only: no other machine, and no other address of this one, can reach it.
