@@ -66,8 +66,8 @@ class BarrageCore {
     // Back-pressure: the push worker waits while more bodies or bytes are queued.
     size_t body_high_water = 20000;
     size_t byte_high_water = size_t{64} << 20;
-    // Receives every finished line as parts (line_observer.h); must outlive the core.
-    LineObserver* line_observer = nullptr;
+    // Receives every finished line as parts (line_observer.h).
+    std::shared_ptr<LineObserver> line_observer;
   };
 
   // Failures and waits since construction, for support (see also the debug log). Any

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -71,8 +72,9 @@ struct ChatContext {
   std::atomic<CoStreamingHandler*> co_streaming{nullptr};
 
   // Every finished line as parts (the stream overlay); ignored while null. Set before
-  // the workers start and kept until they have stopped.
-  std::atomic<LineObserver*> line_observer{nullptr};
+  // the workers start and never changed afterwards; shared, so a worker that outlives
+  // the window's shutdown still finds it.
+  std::shared_ptr<LineObserver> line_observer;
 
   // Bodies that are no JSON object (diagnostics).
   std::atomic<uint64_t> unparsable_bodies{0};

@@ -25,7 +25,7 @@ bool OverlayService::Start() {
     const int port = settings.port + i;
     if (port > 65535) break;
     options.port = static_cast<uint16_t>(port);
-    auto server = std::make_unique<OverlayServer>(feed_, options);
+    auto server = std::make_unique<OverlayServer>(*feed_, options);
     std::string error;
     if (server->Start(error)) {
       server_ = std::move(server);

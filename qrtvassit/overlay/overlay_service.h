@@ -27,7 +27,8 @@ class OverlayService {
   OverlayService(const OverlayService&) = delete;
   OverlayService& operator=(const OverlayService&) = delete;
 
-  chat::LineObserver& observer() { return feed_; }
+  // The feed the core reports lines to; shared, so a late worker never finds it gone.
+  std::shared_ptr<chat::LineObserver> observer() { return feed_; }
 
   // False when "Enable" is 0, no token could be made or no port was free.
   bool Start();
@@ -43,7 +44,7 @@ class OverlayService {
  private:
   std::string Address(const char* page) const;
 
-  OverlayFeed feed_;
+  std::shared_ptr<OverlayFeed> feed_ = std::make_shared<OverlayFeed>();
   std::unique_ptr<OverlayServer> server_;
   std::string token_;
 };

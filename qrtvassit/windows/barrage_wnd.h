@@ -16,6 +16,7 @@
 #include "common/dui/message_filter.h"
 #include "common/dui/tray_icon.h"
 #include "qrtvassit/chat/barrage_core.h"
+#include "qrtvassit/overlay/overlay_service.h"
 
 namespace qr::dui {
 class SChatEdit;
@@ -81,6 +82,10 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
 
   void StartPushWorker();
   void RestartPushWorker();
+
+  // Started with the window, stopped after the core; declared first so it outlives it.
+  std::unique_ptr<overlay::OverlayService> overlay_;
+  void CopyOverlayAddress(int command);
 
   std::unique_ptr<chat::BarrageCore> core_;  // created by the constructor, never null
   std::shared_ptr<CGiftFix> gift_adapter_;

@@ -41,15 +41,15 @@ std::u16string Joined(const std::vector<chat::TextRun>& runs) {
 class LineObserverTest : public ::testing::Test {
  protected:
   LineObserverTest() {
-    window_.context().line_observer = &recorder_;
+    window_.context().line_observer = recorder_;
     window_.context().gift_pane_attached = true;
   }
   std::vector<chat::StructuredLine> Dispatch(const std::vector<std::string>& bodies) {
     for (const auto& body : bodies) chat::DispatchMessageBody(window_.context(), body);
-    return recorder_.lines();
+    return recorder_->lines();
   }
 
-  Recorder recorder_;
+  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
   chattest::ChatWindow window_{chat::RunMode::kStandalone};
 };
 
@@ -113,7 +113,7 @@ TEST_F(LineObserverTest, GiftsCarryTheGiftPanesRunningCountAndNoticesFollowInVie
 TEST_F(LineObserverTest, WithoutAnObserverTheWindowStillShowsEverything) {
   window_.context().line_observer = nullptr;
   Dispatch({R"({"code":"100001","speak":{"user":{"name":"A"},"barrage":{"msg":"x"}}})"});
-  EXPECT_TRUE(recorder_.lines().empty());
+  EXPECT_TRUE(recorder_->lines().empty());
   EXPECT_EQ(window_.Shown().size(), 1u);
 }
 

@@ -2,10 +2,7 @@
 // reach the pages' streams, and what it does with a client that stops reading.
 #include "qrtvassit/overlay/overlay_server.h"
 
-#include <ifaddrs.h>
 #include <json/json.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -217,17 +214,7 @@ TEST_F(OverlayServerTest, AClientThatStopsReadingIsDroppedWhileOthersGetTheNewes
 
 TEST_F(OverlayServerTest, ListensOnTheLoopbackAddressOnly) {
   Start();
-  std::vector<std::string> others = {"127.0.0.2"};
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) == 0) {
-    for (ifaddrs* it = list; it; it = it->ifa_next) {
-      if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
-      char text[INET_ADDRSTRLEN] = {};
-      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text);
-      if (std::string(text) != "127.0.0.1") others.push_back(text);
-    }
-    freeifaddrs(list);
-  }
+  const std::vector<std::string> others = overlaytest::OtherLocalAddresses();
   for (const std::string& address : others) {
     const int fd = overlaytest::Connect(address, port_);
     EXPECT_LT(fd, 0) << "reachable on " << address;

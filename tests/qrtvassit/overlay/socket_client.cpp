@@ -1,6 +1,7 @@
 #include "tests/qrtvassit/overlay/socket_client.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -44,6 +45,20 @@ int Connect(const std::string& address, uint16_t port, int receive_buffer) {
     return -1;
   }
   return fd;
+}
+
+std::vector<std::string> OtherLocalAddresses() {
+  std::vector<std::string> others = {"127.0.0.2"};
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return others;
+  for (ifaddrs* it = list; it; it = it->ifa_next) {
+    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text);
+    if (std::string(text) != "127.0.0.1") others.push_back(text);
+  }
+  freeifaddrs(list);
+  return others;
 }
 
 std::string HttpExchange(uint16_t port, const std::string& request, std::chrono::milliseconds limit) {

@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace overlaytest {
 
 // A TCP connection to address:port, or -1. `receive_buffer` > 0 sets the socket's
 // receive buffer first (a client that stops reading then pushes back at once).
 int Connect(const std::string& address, uint16_t port, int receive_buffer = 0);
+
+// 127.0.0.2 and this machine's IPv4 addresses that are not 127.0.0.1: where a server
+// bound to loopback must not answer.
+std::vector<std::string> OtherLocalAddresses();
 
 // Sends `request` as it is and returns everything the server answers until it closes
 // (or `limit` passes).
