@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "common/win/profile.h"
 #include "tests/qrtvassit/overlay/headless_chromium.h"
@@ -190,29 +191,40 @@ TEST_F(OverlayE2eTest, AFloodWithAStalledPageStillShowsEveryLineAndDropsTheStall
   ASSERT_TRUE(chromium.Navigate(Page("chat", "&fade=0")));
 
   long peak_kib = 0, start_kib = ResidentKiB(app_->pid());
-  const auto count_in_log = [&] {
-    const std::string log = ChatLog();
-    size_t n = 0;
-    for (size_t at = log.find("flood#"); at != std::string::npos; at = log.find("flood#", at + 6)) ++n;
-    return n;
+  // The flood's line numbers in the chat log, read as the log grows (never the whole
+  // file again), checked to come once each and in order.
+  std::string log_path;
+  size_t scanned = 0;
+  int expected = 0;
+  std::string order_error;
+  const auto scan_log = [&] {
+    if (log_path.empty()) {
+      for (const auto& entry : std::filesystem::directory_iterator(app_->folder() + "/BarrageLog"))
+        log_path = entry.path().string();
+    }
+    std::ifstream file(log_path, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(scanned));
+    std::string line;
+    while (std::getline(file, line) && !file.eof()) {
+      scanned += line.size() + 1;
+      const size_t at = line.find("flood#");
+      if (at == std::string::npos) continue;
+      const int n = std::atoi(line.c_str() + at + 6);
+      if (n != expected && order_error.empty()) order_error = "line " + std::to_string(n) + " where " + std::to_string(expected) + " belongs";
+      expected = n + 1;
+    }
+    return expected;
   };
   bool stalled_cut = false;
   const bool all = qrtest::WaitUntil(
       [&] {
         peak_kib = std::max(peak_kib, ResidentKiB(app_->pid()));
         stalled_cut = stalled_cut || stalled.PeerClosed(1ms);
-        return count_in_log() >= static_cast<size_t>(kBodies);
+        return scan_log() >= kBodies;
       },
       900s);
-  ASSERT_TRUE(all) << count_in_log() << " of " << kBodies << " lines in the chat log";
-  // Every line, once each, in order.
-  const std::string log = ChatLog();
-  int expected = 0;
-  for (size_t at = log.find("flood#"); at != std::string::npos; at = log.find("flood#", at + 6)) {
-    const int n = std::atoi(log.c_str() + at + 6);
-    ASSERT_EQ(n, expected) << "line " << expected << " missing or out of order";
-    ++expected;
-  }
+  ASSERT_TRUE(all) << expected << " of " << kBodies << " lines in the chat log";
+  EXPECT_EQ(order_error, "") << "every line once, in order";
   EXPECT_TRUE(stalled_cut || stalled.PeerClosed(15s)) << "the page that never reads is still connected";
   // The page that reads shows the newest lines.
   EXPECT_TRUE(chromium.WaitFor(std::string(kLinesText) + ".includes('flood#" + std::to_string(kBodies - 1) + "#')"))
