@@ -2,8 +2,8 @@
 // them outside the barrage window: the stream overlay. Never markup: nothing downstream
 // parses a line again.
 //
-// Contract: OnLine is called on a dispatcher thread with the dispatcher lock held, and on
-// the window thread for system notices (without it). An observer copies what it needs
+// Contract: OnLine (the line is the observer's to keep) is called on a dispatcher thread
+// with the dispatcher lock held, and on the window thread for system notices (without it). An observer copies what it needs
 // into a bounded buffer of its own and returns: no I/O, no waiting beyond a short lock of
 // its own, no exception. Lines arrive in the order the chat view shows them.
 // Kept free of newer language features: the overlay's socket unit compiles as C++17.
@@ -41,7 +41,9 @@ struct StructuredLine {
 class LineObserver {
  public:
   virtual ~LineObserver() = default;
-  virtual void OnLine(const StructuredLine& line) noexcept = 0;
+  // False while nobody would see lines: the dispatcher then builds none. Any thread.
+  virtual bool Wanted() const noexcept { return true; }
+  virtual void OnLine(StructuredLine line) noexcept = 0;
 };
 
 }  // namespace qr::chat

@@ -16,7 +16,8 @@ namespace qr::chat {
 // Hands the line made by `make` to the context's observer, if any.
 template <typename Make>
 void NotifyLineObserver(ChatContext& context, Make&& make) {
-  if (LineObserver* observer = context.line_observer.get()) observer->OnLine(make());
+  LineObserver* observer = context.line_observer.get();
+  if (observer != nullptr && observer->Wanted()) observer->OnLine(make());
 }
 
 // guard, noble, fans (with has-fans only), level, badge: the non-empty ones.

@@ -6,12 +6,12 @@ namespace qr::overlay {
 
 OverlayFeed::OverlayFeed(size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
 
-void OverlayFeed::OnLine(const chat::StructuredLine& line) noexcept {
+void OverlayFeed::OnLine(chat::StructuredLine line) noexcept {
   try {
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-    Entry entry{line, now};  // copied before the lock: the lock is held only to queue
+    Entry entry{std::move(line), now};
     std::lock_guard<std::mutex> guard(lock_);
     if (!active_) return;
     if (entries_.size() >= capacity_) {
@@ -36,6 +36,7 @@ std::vector<OverlayFeed::Entry> OverlayFeed::Take() {
 void OverlayFeed::SetActive(bool active) {
   std::lock_guard<std::mutex> guard(lock_);
   active_ = active;
+  active_flag_ = active;
   if (!active) entries_.clear();
 }
 

@@ -5,6 +5,7 @@
 // Kept free of newer language features: the socket unit (C++17) includes it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -21,7 +22,8 @@ class OverlayFeed final : public chat::LineObserver {
   explicit OverlayFeed(size_t capacity = kDefaultCapacity);
 
   // Any thread; copies the line (with its arrival time) unless the feed is inactive.
-  void OnLine(const chat::StructuredLine& line) noexcept override;
+  bool Wanted() const noexcept override { return active_flag_.load(std::memory_order_relaxed); }
+  void OnLine(chat::StructuredLine line) noexcept override;
 
   struct Entry {
     chat::StructuredLine line;
@@ -39,6 +41,7 @@ class OverlayFeed final : public chat::LineObserver {
   mutable std::mutex lock_;
   std::deque<Entry> entries_;
   bool active_ = false;
+  std::atomic<bool> active_flag_{false};  // active_, readable without the lock
   uint64_t dropped_ = 0;
 };
 

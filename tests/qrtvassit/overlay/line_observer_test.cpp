@@ -18,9 +18,9 @@ using Kind = chat::StructuredLine::Kind;
 
 class Recorder : public chat::LineObserver {
  public:
-  void OnLine(const chat::StructuredLine& line) noexcept override {
+  void OnLine(chat::StructuredLine line) noexcept override {
     std::lock_guard<std::mutex> guard(lock_);
-    lines_.push_back(line);
+    lines_.push_back(std::move(line));
   }
   std::vector<chat::StructuredLine> lines() {
     std::lock_guard<std::mutex> guard(lock_);

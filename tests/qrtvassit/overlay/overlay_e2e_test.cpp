@@ -9,8 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +174,35 @@ TEST_F(OverlayE2eTest, StrangersAreRefused) {
   EXPECT_EQ(chromium.Evaluate("window.__probe")->asString(), "open");
 }
 
+TEST_F(OverlayE2eTest, TheMenuCopiesThePageAddresses) {
+  StartAssistant({Speak("甲", "hello")});
+  const QRect rect = qrtest::WindowRect(barrage_);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  ASSERT_NE(clipboard, nullptr);
+  // Items are 30 pixels high, separators 7: the two copy items follow "退出" and a separator.
+  const struct {
+    int index;
+    std::string expected;
+  } items[] = {{4, Page("chat")}, {5, Page("gifts")}};
+  for (const auto& item : items) {
+    clipboard->setText(QStringLiteral("before"));
+    const QPoint at = rect.topLeft() + QPoint(200, 20);
+    const QRect menu_area(at + QPoint(4, 4), QSize(80, 60));
+    const QImage before = qrtest::Screenshot(menu_area, "overlay_menu_before");
+    qrtest::ClickAt(at, 3);
+    ASSERT_TRUE(qrtest::WaitUntil([&] {
+      QCoreApplication::processEvents();
+      return qrtest::Screenshot(menu_area, "overlay_menu_open") != before;
+    }, 5s));
+    qrtest::Screenshot(QRect(at, QSize(220, 240)), "overlay_menu");
+    qrtest::ClickAt(at + QPoint(40, 1 + 30 * item.index + 7 * 2 + 15));
+    EXPECT_TRUE(qrtest::WaitUntil([&] {
+      QCoreApplication::processEvents();
+      return clipboard->text().toStdString() == item.expected;
+    }, 10s)) << clipboard->text().toStdString() << " instead of " << item.expected;
+  }
+}
+
 // Resident memory of a process in KiB (VmRSS), 0 when it is gone.
 long ResidentKiB(pid_t pid) {
   const std::string status = qrtest::ReadFileText("/proc/" + std::to_string(pid) + "/status");
@@ -178,10 +211,20 @@ long ResidentKiB(pid_t pid) {
 }
 
 TEST_F(OverlayE2eTest, AFloodWithAStalledPageStillShowsEveryLineAndDropsTheStalledPage) {
-  constexpr int kBodies = 100000;  // 5,000 bodies/s for 20 s
+  // 5,000 bodies/s for 20 s. A sanitizer build takes the assistant about 4 ms of CPU per
+  // body, so there the flood lasts 2 s unless QR_OVERLAY_FLOOD_SECONDS asks for more.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kDefaultSeconds = 2;
+#else
+  constexpr int kDefaultSeconds = 20;
+#endif
+  const char* seconds_text = std::getenv("QR_OVERLAY_FLOOD_SECONDS");
+  const int seconds = seconds_text && std::atoi(seconds_text) > 0 ? std::atoi(seconds_text) : kDefaultSeconds;
+  const int kBodies = 5000 * seconds;
   StartAssistant({Speak("起", "start"),
-                  R"({"after_ms":500,"repeat":100000,"rate":5000,"body":{"code":"100001","speak":{"user":)"
-                  R"({"name":"刷屏","uid":"7","level":"3"},"barrage":{"msg":"flood#{n}#"}}}})"});
+                  R"({"after_ms":500,"repeat":)" + std::to_string(kBodies) +
+                      R"(,"rate":5000,"body":{"code":"100001","speak":{"user":)"
+                      R"({"name":"刷屏","uid":"7","level":"3"},"barrage":{"msg":"flood#{n}#"}}}})"});
   // A page that opens its stream and never reads, and one that does.
   overlaytest::WsClient stalled;
   ASSERT_EQ(stalled.Open(port_, "/stream/chat?token=" + token_, "http://127.0.0.1:" + std::to_string(port_), 4096),
@@ -195,7 +238,8 @@ TEST_F(OverlayE2eTest, AFloodWithAStalledPageStillShowsEveryLineAndDropsTheStall
   // file again), checked to come once each and in order.
   std::string log_path;
   size_t scanned = 0;
-  int expected = 0;
+  int expected = -1;  // the simulator's running number goes on from the scenario's first step
+  int first = -1;
   std::string order_error;
   const auto scan_log = [&] {
     if (log_path.empty()) {
@@ -210,24 +254,25 @@ TEST_F(OverlayE2eTest, AFloodWithAStalledPageStillShowsEveryLineAndDropsTheStall
       const size_t at = line.find("flood#");
       if (at == std::string::npos) continue;
       const int n = std::atoi(line.c_str() + at + 6);
+      if (first < 0) first = expected = n;
       if (n != expected && order_error.empty()) order_error = "line " + std::to_string(n) + " where " + std::to_string(expected) + " belongs";
       expected = n + 1;
     }
-    return expected;
+    return first < 0 ? 0 : expected - first;
   };
   bool stalled_cut = false;
   const bool all = qrtest::WaitUntil(
       [&] {
         peak_kib = std::max(peak_kib, ResidentKiB(app_->pid()));
-        stalled_cut = stalled_cut || stalled.PeerClosed(1ms);
+        stalled_cut = stalled_cut || stalled.PeerGoneWithoutReading();
         return scan_log() >= kBodies;
       },
-      900s);
-  ASSERT_TRUE(all) << expected << " of " << kBodies << " lines in the chat log";
+      1700s);
+  ASSERT_TRUE(all) << scan_log() << " of " << kBodies << " lines in the chat log";
   EXPECT_EQ(order_error, "") << "every line once, in order";
-  EXPECT_TRUE(stalled_cut || stalled.PeerClosed(15s)) << "the page that never reads is still connected";
+  EXPECT_TRUE(stalled_cut || qrtest::WaitUntil([&] { return stalled.PeerGoneWithoutReading(); }, 15s)) << "the page that never reads is still connected";
   // The page that reads shows the newest lines.
-  EXPECT_TRUE(chromium.WaitFor(std::string(kLinesText) + ".includes('flood#" + std::to_string(kBodies - 1) + "#')"))
+  EXPECT_TRUE(chromium.WaitFor(std::string(kLinesText) + ".includes('flood#" + std::to_string(first + kBodies - 1) + "#')"))
       << chromium.Evaluate(kLinesText).value_or(Json::Value()).asString();
   EXPECT_FALSE(overlaytest::SaveOverCheckers(chromium.ScreenshotPng(), "overlay_chat_page_after_flood").empty());
   qrtest::Screenshot(qrtest::WindowRect(barrage_), "overlay_flood_window");

@@ -143,7 +143,9 @@ TEST(OverlayQueues, TheFeedTakesLinesOnlyWhileActiveAndKeepsTheNewest) {
   line.name = u"x";
   feed.OnLine(line);
   EXPECT_TRUE(feed.Take().empty()) << "no server: nothing gathers";
+  EXPECT_FALSE(feed.Wanted()) << "the dispatcher builds no lines for nobody";
   feed.SetActive(true);
+  EXPECT_TRUE(feed.Wanted());
   for (int i = 0; i < 10; ++i) {
     line.name = u"n" + win::Utf8ToUtf16(std::to_string(i));
     feed.OnLine(line);

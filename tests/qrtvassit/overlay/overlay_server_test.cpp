@@ -2,7 +2,10 @@
 // reach the pages' streams, and what it does with a client that stops reading.
 #include "qrtvassit/overlay/overlay_server.h"
 
+#include <arpa/inet.h>
 #include <json/json.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +13,10 @@
 #include <thread>
 
 #include "common/win/text.h"
+#include "common/win/profile.h"
 #include "qrtvassit/overlay/event_json.h"
+#include "qrtvassit/overlay/overlay_service.h"
+#include "qrtvassit/shell/settings_store.h"
 #include "support/test_env.h"
 #include "tests/qrtvassit/overlay/socket_client.h"
 
@@ -223,6 +229,53 @@ TEST_F(OverlayServerTest, ListensOnTheLoopbackAddressOnly) {
   const int fd = overlaytest::Connect("127.0.0.1", port_);
   EXPECT_GE(fd, 0);
   if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+// A listening socket on a free loopback port, held while it lives.
+class TakenPort {
+ public:
+  TakenPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 1);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~TakenPort() { ::close(fd_); }
+  uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+TEST(OverlayServiceTest, TakesTheNextFreePortWhenTheStoredOneIsTakenAndWritesItBack) {
+  qrtest::ScopedHome home;
+  qrba::InitSettingsFile(home.path(), "Untitled.ini");
+  TakenPort taken;
+  win::WriteProfileInt(qrba::SettingsFile(), "Overlay", "Port", taken.port());
+  OverlayService service;
+  ASSERT_TRUE(service.Start());
+  EXPECT_GT(service.Port(), taken.port());
+  EXPECT_LE(service.Port(), taken.port() + kPortsTried);
+  EXPECT_EQ(win::ReadProfileSignedInt(qrba::SettingsFile(), "Overlay", "Port", 0), service.Port());
+  const std::string token = win::ReadProfileString(qrba::SettingsFile(), "Overlay", "Token", "");
+  EXPECT_EQ(service.ChatAddress(), "http://127.0.0.1:" + std::to_string(service.Port()) + "/chat?token=" + token);
+  EXPECT_EQ(StatusOf(HttpGet(service.Port(), "/gifts?token=" + token)), 200);
+  service.Stop();
+  EXPECT_EQ(service.ChatAddress(), "");
+
+  win::WriteProfileString(qrba::SettingsFile(), "Overlay", "Enable", "0");
+  EXPECT_FALSE(service.Start()) << "switched off in the settings";
+  EXPECT_FALSE(service.Running());
 }
 
 }  // namespace

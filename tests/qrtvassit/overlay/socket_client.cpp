@@ -188,6 +188,12 @@ bool WsClient::Send(const std::string& text) {
   return SendAll(fd_, frame);
 }
 
+bool WsClient::PeerGoneWithoutReading() const {
+  if (fd_ < 0) return true;
+  pollfd p{fd_, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 bool WsClient::PeerClosed(std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   while (!closed_ && Clock::now() < deadline) {

@@ -42,8 +42,10 @@ class WsClient {
   // The next text or binary message, or nothing when `limit` passes or the peer closes.
   std::optional<std::string> Read(std::chrono::milliseconds limit = std::chrono::seconds(5));
   bool Send(const std::string& text);
-  // True once the server has closed or cut the connection.
+  // True once the server has closed or cut the connection (reads and drops what comes).
   bool PeerClosed(std::chrono::milliseconds limit);
+  // The same without reading anything: for a client that must stay stalled.
+  bool PeerGoneWithoutReading() const;
   void Close();
 
  private:
