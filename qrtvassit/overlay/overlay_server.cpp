@@ -180,8 +180,14 @@ struct OverlayServer::Impl {
     }
     events_skipped = skipped;
     for (const Hdl& hdl : stuck) {
-      // A close frame would wait behind the bytes it never reads: cut the connection.
-      if (Server::connection_ptr con = Connection(hdl)) con->terminate(websocketpp::lib::error_code());
+      // A close frame, even a plain close of the socket, would wait behind the bytes it
+      // never reads: reset the connection, which frees the kernel's buffers at once.
+      if (Server::connection_ptr con = Connection(hdl)) {
+        boost::system::error_code ignored;
+        con->get_raw_socket().set_option(boost::asio::socket_base::linger(true, 0), ignored);
+        // Closing the socket ends the write it is stuck in; the library then cleans up.
+        con->get_raw_socket().close(ignored);
+      }
       Forget(hdl);
       ++stalled_dropped;
     }

@@ -209,7 +209,8 @@ TEST_F(OverlayServerTest, AClientThatStopsReadingIsDroppedWhileOthersGetTheNewes
       60s);
   const int sent = n;
   EXPECT_TRUE(dropped) << "the stalled client is still held after " << sent << " lines";
-  EXPECT_TRUE(stalled.PeerClosed(10s));
+  EXPECT_TRUE(qrtest::WaitUntil([&] { return stalled.PeerGoneWithoutReading(); }, 10s))
+      << "the connection is reset, not left to close behind data it never reads";
   feed_.OnLine(Chat(std::to_string(n), "the end"));
   EXPECT_TRUE(qrtest::WaitUntil([&] { return last_seen == n; }, 10s)) << "the reader saw " << last_seen;
   stop = true;
