@@ -164,17 +164,19 @@ struct OverlayServer::Impl {
       skipped += client->queue.Dropped();
       Server::connection_ptr con = Connection(hdl);
       if (!con) continue;
-      if (con->get_buffered_amount() > options.stall_bytes) {
-        if (!client->stalled) {
-          client->stalled = true;
-          client->stalled_since = now;
-        } else if (now - client->stalled_since > std::chrono::milliseconds(options.stall_limit_ms)) {
-          stuck.push_back(hdl);
-        }
+      // Bytes wait in the library only while a write to the socket has not finished; a
+      // page that reads at all finishes one within moments.
+      const size_t waiting = con->get_buffered_amount();
+      if (waiting == 0) {
+        client->stalled = false;
+      } else if (!client->stalled) {
+        client->stalled = true;
+        client->stalled_since = now;
+      } else if (now - client->stalled_since > std::chrono::milliseconds(options.stall_limit_ms)) {
+        stuck.push_back(hdl);
         continue;
       }
-      client->stalled = false;
-      if (client->queue.Empty()) continue;
+      if (waiting > options.stall_bytes || client->queue.Empty()) continue;
       websocketpp::lib::error_code ec;
       server.send(hdl, client->queue.TakeBatch(), websocketpp::frame::opcode::text, ec);
     }

@@ -3,8 +3,8 @@
 // what the feed has gathered, turns each line into JSON once, queues it for every
 // client (each queue keeps only the newest events) and sends each client one batch,
 // but only while the client keeps up: a client whose unsent bytes pass a limit gets
-// nothing more, and one stuck there too long is dropped. Nothing here ever waits on a
-// client, and the core only ever touches the feed.
+// nothing more, and one whose socket takes nothing for 5 s is reset and dropped.
+// Nothing here ever waits on a client, and the core only ever touches the feed.
 // The websocket library compiles only as C++17: it stays inside overlay_server.cpp.
 #pragma once
 
@@ -27,7 +27,7 @@ struct OverlayServerOptions {
   size_t client_queue_events = 100;  // per client, the newest
   size_t replay_events = 50;         // the newest lines a new stream starts with
   size_t stall_bytes = 256 * 1024;   // unsent bytes above which a client gets no batch
-  long stall_limit_ms = 5000;        // a client stalled this long is dropped
+  long stall_limit_ms = 5000;        // a client whose writes stay unfinished this long is dropped
   // The first message of every stream (the display settings as defaults); called on the
   // server's thread.
   std::function<std::string()> hello;

@@ -33,7 +33,8 @@ int MillisLeft(Clock::time_point deadline) {
 }  // namespace
 
 int Connect(const std::string& address, uint16_t port, int receive_buffer) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // Close-on-exec: a browser the test starts later must not hold the test's connections.
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in to{};
