@@ -97,6 +97,10 @@ struct OverlayServer::Impl {
     }
     const StreamKind kind =
         CheckStream(con->get_resource(), con->get_request_header("Origin"), options.token, port.load()).kind;
+    // A small kernel send buffer: a page that stops reading is noticed (and costs
+    // memory) after about this much, not after the megabytes the kernel would allow.
+    boost::system::error_code ignored;
+    con->get_raw_socket().set_option(boost::asio::socket_base::send_buffer_size(kSocketSendBufferBytes), ignored);
     auto client = std::make_unique<Client>(kind, options.client_queue_events);
     for (const Event& event : kind == StreamKind::kGifts ? recent_gifts : recent_lines) client->queue.Push(event);
     if (options.hello) server.send(hdl, options.hello(), websocketpp::frame::opcode::text, ec);
@@ -228,12 +232,6 @@ bool OverlayServer::Start(std::string& error) {
     s.set_close_handler([impl](Hdl h) { impl->Forget(h); });
     s.set_fail_handler([impl](Hdl h) { impl->Forget(h); });
     s.set_http_handler([impl](Hdl h) { impl->OnHttp(h); });
-    // A small kernel send buffer per client: a page that stops reading is noticed (and
-    // costs memory) after about this much, not after megabytes.
-    s.set_socket_init_handler([](Hdl, boost::asio::ip::tcp::socket& socket) {
-      boost::system::error_code ignored;
-      socket.set_option(boost::asio::socket_base::send_buffer_size(kSocketSendBufferBytes), ignored);
-    });
     s.set_message_handler([](Hdl, Server::message_ptr) {});  // pages send nothing we use
     websocketpp::lib::error_code ec;
     // Loopback only: no other machine, and no other address of this one, can reach it.
