@@ -68,6 +68,7 @@ struct BarrageCore::Parts {
 BarrageCore::BarrageCore(BarrageView& view, Options options)
     : parts_(std::make_unique<Parts>(view, std::move(options))) {
   ChatContext& context = *parts_->context;
+  context.line_observer = parts_->options.line_observer;
   ReadDisplayCopies(context);
   InitGiftThanks(context, parts_->options.ledger_path);
 }

@@ -76,6 +76,8 @@ class BarrageCore {
     // Embedded mode: how often "EXitTime" is refreshed while the window runs (timer 16,
     // kAliveTickPeriodMs), so a run that ends without its close sequence still counts.
     std::chrono::milliseconds alive_tick_period{30000};
+    // Receives every finished line as parts (line_observer.h).
+    std::shared_ptr<LineObserver> line_observer;
   };
 
   // Failures and waits since construction, for support (see also the debug log). Any

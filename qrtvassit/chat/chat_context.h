@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "qrtvassit/chat/co_streaming_handler.h"
 #include "qrtvassit/chat/gift_ledger.h"
 #include "qrtvassit/chat/gift_pane_model.h"
+#include "qrtvassit/chat/line_observer.h"
 #include "qrtvassit/chat/line_queue.h"
 #include "qrtvassit/chat/markup.h"
 
@@ -75,6 +77,11 @@ struct ChatContext {
 
   // Co-streaming and PK bodies; ignored while null.
   std::atomic<CoStreamingHandler*> co_streaming{nullptr};
+
+  // Every finished line as parts (the stream overlay); ignored while null. Set before
+  // the workers start and never changed afterwards; shared, so a worker that outlives
+  // the window's shutdown still finds it.
+  std::shared_ptr<LineObserver> line_observer;
 
   // Bodies that are no JSON object (diagnostics).
   std::atomic<uint64_t> unparsable_bodies{0};

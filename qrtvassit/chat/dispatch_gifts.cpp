@@ -9,6 +9,7 @@
 #include "qrtvassit/chat/gift_pane.h"
 #include "qrtvassit/chat/message_codes.h"
 #include "qrtvassit/chat/sender_tags.h"
+#include "qrtvassit/chat/structured_lines.h"
 
 namespace qr::chat {
 namespace {
@@ -61,11 +62,17 @@ void HandleBeans(ChatContext& context, const Json::Value& member) {
     // The broadcaster program shows plain text: the role tag goes in bare.
     context.chat_queue.Enqueue(MakeChatRecord(tags.role + tags.name + u":" + texts.plain, kTagColour));
   }
+  NotifyLineObserver(context, [&] {
+    return GiftStructured(tags, BeansTagList(tags), u"仙豆", win::ParseDecimal32(count),
+                          RunningGiftCount(context, tags.name, u"仙豆", count));
+  });
   AppendChatLine(context, BuildChatLine(LineKind::GiftLine, style,
                                         {.name = tags.name, .role_markup = role_markup,
                                          .tags_markup = tags_markup, .content_markup = texts.content}));
   if (HasUpgrade(member, "platform")) {
-    AppendChatLine(context, BuildNoticeLine(style, u"动态：", PlatformLevelUpText(tags.name, member)));
+    const std::u16string text = PlatformLevelUpText(tags.name, member);
+    NotifyLineObserver(context, [&] { return NoticeStructured(u"动态：", text); });
+    AppendChatLine(context, BuildNoticeLine(style, u"动态：", text));
   }
   AddGiftItem(context, tags.name, u"仙豆", count);
 }
@@ -91,14 +98,21 @@ void HandleGift(ChatContext& context, int32_t code, const Json::Value& member) {
       context.ledger.RecordGift(PathText(member, {"user", "name"}), PathText(member, {"gift", "name"}), n);
     }
   }
+  NotifyLineObserver(context, [&] {
+    return GiftStructured(tags, UsualTagList(tags), gift, n, RunningGiftCount(context, tags.name, gift, count));
+  });
   AppendChatLine(context, BuildChatLine(LineKind::GiftLine, style,
                                         {.name = tags.name, .role_markup = role_markup,
                                          .tags_markup = tags_markup, .content_markup = texts.content}));
   if (HasUpgrade(member, "fans")) {
-    AppendChatLine(context, BuildNoticeLine(style, u"动态：", FansLevelUpText(tags.name, member)));
+    const std::u16string text = FansLevelUpText(tags.name, member);
+    NotifyLineObserver(context, [&] { return NoticeStructured(u"动态：", text); });
+    AppendChatLine(context, BuildNoticeLine(style, u"动态：", text));
   }
   if (code == kCodeGift && HasUpgrade(member, "platform")) {
-    AppendChatLine(context, BuildNoticeLine(style, u"动态：", PlatformLevelUpText(tags.name, member)));
+    const std::u16string text = PlatformLevelUpText(tags.name, member);
+    NotifyLineObserver(context, [&] { return NoticeStructured(u"动态：", text); });
+    AppendChatLine(context, BuildNoticeLine(style, u"动态：", text));
   }
   AddGiftItem(context, tags.name, gift, count);
 }

@@ -8,6 +8,7 @@
 #include "qrtvassit/chat/dispatch_parts.h"
 #include "qrtvassit/chat/message_codes.h"
 #include "qrtvassit/chat/sender_tags.h"
+#include "qrtvassit/chat/structured_lines.h"
 
 namespace qr::chat {
 
@@ -18,6 +19,7 @@ void HandleJoin(ChatContext& context, int32_t code, const Json::Value& member) {
   const Markup role_markup = WrappedRole(style, tags);
 
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
+  NotifyLineObserver(context, [&] { return WelcomeStructured(tags); });
   AppendChatLine(context, BuildChatLine(LineKind::JoinLine, style,
                                         {.name = tags.name, .role_markup = role_markup, .tags_markup = tags_markup}));
 }
@@ -28,10 +30,15 @@ void HandleGuard(ChatContext& context, int32_t code, const Json::Value& member) 
   const LineStyle style = context.Style();
   const std::u16string rank = code == kCodeGuardKnight ? u"守护骑士" : u"守护王子";
 
+  const std::u16string text = buyer + u"为" + streamer + u"开通" + rank;
+
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
-  AppendChatLine(context, BuildNoticeLine(style, u"系统提示：", buyer + u"为" + streamer + u"开通" + rank));
+  NotifyLineObserver(context, [&] { return NoticeStructured(u"系统提示：", text); });
+  AppendChatLine(context, BuildNoticeLine(style, u"系统提示：", text));
   if (HasUpgrade(member, "fans")) {
-    AppendChatLine(context, BuildNoticeLine(style, u"动态：", FansLevelUpText(buyer, member)));
+    const std::u16string level_up = FansLevelUpText(buyer, member);
+    NotifyLineObserver(context, [&] { return NoticeStructured(u"动态：", level_up); });
+    AppendChatLine(context, BuildNoticeLine(style, u"动态：", level_up));
   }
 }
 
@@ -47,6 +54,7 @@ void HandleSystem(ChatContext& context, const Json::Value& member) {
   const LineStyle style = context.Style();
 
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
+  NotifyLineObserver(context, [&] { return NoticeStructured(u"动态：", text); });
   AppendChatLine(context, BuildNoticeLine(style, u"动态：", text));
 }
 
@@ -61,6 +69,7 @@ void HandleNoble(ChatContext& context, const Json::Value& member) {
   const LineStyle style = context.Style();
 
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
+  NotifyLineObserver(context, [&] { return NoticeStructured(u"动态：", text); });
   AppendChatLine(context, BuildNoticeLine(style, u"动态：", text));
 }
 

@@ -8,15 +8,17 @@
 #include "qrtvassit/chat/emoticons.h"
 #include "qrtvassit/chat/message_codes.h"
 #include "qrtvassit/chat/sender_tags.h"
+#include "qrtvassit/chat/structured_lines.h"
 
 namespace qr::chat {
 
 void HandleSpeak(ChatContext& context, const Json::Value& member) {
   const SenderTags tags = ComputeSenderTags(member, kCodeSpeak, context.room.uid());
-  std::u16string text;
+  std::string raw_text;
   if (const Json::Value* barrage = FindMember(member, "barrage"); barrage && HasMember(*barrage, "msg")) {
-    text = ToFieldWide(ConvertEmoticonCodes(PathText(*barrage, {"msg"})));
+    raw_text = PathText(*barrage, {"msg"});
   }
+  const std::u16string text = ToFieldWide(ConvertEmoticonCodes(raw_text));
   if (text.empty()) return;
   const LineStyle style = context.Style();
 
@@ -27,6 +29,7 @@ void HandleSpeak(ChatContext& context, const Json::Value& member) {
     Markup line =
         BuildChatLine(LineKind::SuperAdminLine, style, {.content = content});
     std::lock_guard<std::mutex> guard(context.dispatcher_lock);
+    NotifyLineObserver(context, [&] { return SuperAdminStructured(tags, raw_text); });
     AppendChatLine(context, std::move(line));
     return;
   }
@@ -41,6 +44,7 @@ void HandleSpeak(ChatContext& context, const Json::Value& member) {
   if (context.embedded()) {
     context.chat_queue.Enqueue(MakeChatRecord(run + tags.name + u":" + text, style.font_colour));
   }
+  NotifyLineObserver(context, [&] { return ChatStructured(tags, raw_text, style); });
   AppendChatLine(context, std::move(line));
 }
 

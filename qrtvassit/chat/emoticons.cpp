@@ -35,31 +35,47 @@ int CanonicalCode(std::string_view digits) {
   return value <= kLastConvertedCode ? value : -1;
 }
 
-}  // namespace
-
-std::string ConvertEmoticonCodes(std::string_view text) {
-  size_t open = text.find(kOpen);
-  if (open == std::string_view::npos) return std::string(text);
-
-  std::string out;
-  out.reserve(text.size());
+// Calls on_text(piece) for the text between codes and on_code(code) for each code that
+// converts, in order. No "[f:" can start inside digits just read, so the search resumes
+// after them.
+template <typename OnText, typename OnCode>
+void ScanEmoticonCodes(std::string_view text, OnText&& on_text, OnCode&& on_code) {
   size_t copied = 0;
+  size_t open = text.find(kOpen);
   while (open != std::string_view::npos) {
     size_t end = open + kOpen.size();
     while (end < text.size() && IsDigit(text[end])) ++end;
     if (end < text.size() && text[end] == ']') {
       const int code = CanonicalCode(text.substr(open + kOpen.size(), end - open - kOpen.size()));
       if (code >= 0) {
-        out.append(text, copied, open - copied);
-        out.append(EmoticonNames[static_cast<size_t>(code)]);
+        if (open > copied) on_text(text.substr(copied, open - copied));
+        on_code(code);
         copied = end + 1;
       }
     }
-    // No "[f:" can start inside the digits just read, so the search resumes after them.
     open = text.find(kOpen, end);
   }
-  out.append(text, copied, std::string_view::npos);
+  if (copied < text.size()) on_text(text.substr(copied));
+}
+
+}  // namespace
+
+std::string ConvertEmoticonCodes(std::string_view text) {
+  if (text.find(kOpen) == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  ScanEmoticonCodes(
+      text, [&](std::string_view piece) { out.append(piece); },
+      [&](int code) { out.append(EmoticonNames[static_cast<size_t>(code)]); });
   return out;
+}
+
+std::vector<EmoticonRun> SplitEmoticonCodes(std::string_view text) {
+  std::vector<EmoticonRun> runs;
+  ScanEmoticonCodes(
+      text, [&](std::string_view piece) { runs.push_back({std::string(piece), -1}); },
+      [&](int code) { runs.push_back({std::string(EmoticonNames[static_cast<size_t>(code)]), code}); });
+  return runs;
 }
 
 }  // namespace qr::chat

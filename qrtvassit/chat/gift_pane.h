@@ -1,6 +1,7 @@
 // Gift pane updates made by the dispatcher.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace qr::chat {
@@ -16,5 +17,11 @@ struct ChatContext;
 // sums are 64-bit.
 void AddGiftItem(ChatContext& context, std::u16string_view sender, std::u16string_view gift,
                  std::u16string_view count_text);
+
+// The running count the sender's item for `gift` shows once AddGiftItem has added this
+// gift (0 when the item shows no count). Called with the dispatcher lock held, so it
+// matches what AddGiftItem makes next.
+int64_t RunningGiftCount(const ChatContext& context, std::u16string_view sender, std::u16string_view gift,
+                         std::u16string_view count_text);
 
 }  // namespace qr::chat

@@ -3,6 +3,7 @@
 #include "common/win/text.h"
 #include "qrtvassit/chat/chat_context.h"
 #include "qrtvassit/chat/chat_line.h"
+#include "qrtvassit/chat/structured_lines.h"
 #include "qrtvassit/push/barrage_messages.h"
 
 namespace qr::chat {
@@ -12,6 +13,7 @@ win::LRESULT ShowSystemNotice(ChatContext& context, win::WPARAM wparam, win::LPA
   const char* ansi = qrba::SystemNoticeMessage::Read(lparam);
   const std::u16string text = ansi ? win::AnsiToUtf16(ansi) : std::u16string();
   constexpr std::u16string_view kPrefix = u"系统消息:";
+  NotifyLineObserver(context, [&] { return NoticeStructured(kPrefix, text); });
   AppendChatLine(context, BuildNoticeLine(context.Style(), kPrefix, text));
   if (context.embedded()) {
     context.chat_queue.Enqueue(MakeChatRecord(std::u16string(kPrefix) + text, kAlertColour));

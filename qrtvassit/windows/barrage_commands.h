@@ -13,6 +13,9 @@ inline constexpr int kReconnect = 1;
 inline constexpr int kFix = 2;
 inline constexpr int kSettings = 3;
 inline constexpr int kExit = 4;
+// The stream overlay's chat and gift page addresses to the clipboard.
+inline constexpr int kCopyOverlayChat = 5;
+inline constexpr int kCopyOverlayGifts = 6;
 inline constexpr int kTrayReconnect = 31;
 inline constexpr int kTrayToggleFix = 32;
 }  // namespace menu

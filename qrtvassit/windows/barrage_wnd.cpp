@@ -3,6 +3,7 @@
 #include "qrtvassit/windows/barrage_wnd.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPainter>
 
 #include "common/dui/app.h"
@@ -64,7 +65,10 @@ CBarrage::CBarrage() : dui::SHostWnd(QStringLiteral("LAYOUT:XML_BARRAGE")) {
                                  kMsgCoStreamingFailed, kMsgCoStreamingSucceeded});
   WriteBarrageWindowDefaults();
   opacity_ = ReadBarrageDisplaySettings().opacity;
-  core_ = std::make_unique<chat::BarrageCore>(static_cast<chat::BarrageView&>(*this), CoreOptions());
+  overlay_ = std::make_unique<overlay::OverlayService>();
+  chat::BarrageCore::Options options = CoreOptions();
+  options.line_observer = overlay_->observer();
+  core_ = std::make_unique<chat::BarrageCore>(static_cast<chat::BarrageView&>(*this), options);
   if (!IsStandaloneMode()) bridge_ = std::make_unique<broadcaster::BroadcasterBridge>(core_->shared_context());
   if (auto* app = dui::SApplication::Instance()) app->AddMessageFilter(this);
 }
@@ -73,6 +77,7 @@ CBarrage::~CBarrage() {
   if (auto* app = dui::SApplication::Instance()) app->RemoveMessageFilter(this);
   core_->Shutdown();
   if (edit_info_) edit_info_->SetOnPainted(nullptr);
+  overlay_->Stop();
   tray_.Delete();
   if (IsWindowCreated()) DestroyWindow();
 }
@@ -110,7 +115,12 @@ bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARA
       SendMessage(kMsgCoStreamingState, 8, 0);
       return true;
     case win::WM_COMMAND:
-      if (win::HiWord(wparam) == 0) OnMenuCommand(win::LoWord(wparam));
+      if (win::HiWord(wparam) == 0 && (win::LoWord(wparam) == menu::kCopyOverlayChat ||
+                                        win::LoWord(wparam) == menu::kCopyOverlayGifts)) {
+        CopyOverlayAddress(win::LoWord(wparam));
+      } else if (win::HiWord(wparam) == 0) {
+        OnMenuCommand(win::LoWord(wparam));
+      }
       return true;
     case win::WM_CLOSE:
       CloseSequence();
@@ -168,6 +178,7 @@ void CBarrage::OnInitDialog() {
 
   ShowPKPane(false);
   edit_info_->ScrollToEnd();
+  overlay_->Start();  // both modes; off when "[Overlay]" "Enable" is 0
   core_->Start(GetHwnd());
   SetToolWindow(true);
   PlaceBesideBroadcaster();
@@ -183,6 +194,13 @@ void CBarrage::OnInitDialog() {
   core_->StartThanks();
   if (bridge_) bridge_->StartWriter();
   // The running-PK restore query arrives with the PK scoreboard.
+}
+
+void CBarrage::CopyOverlayAddress(int command) {
+  const std::string address =
+      command == menu::kCopyOverlayGifts ? overlay_->GiftsAddress() : overlay_->ChatAddress();
+  if (address.empty()) return;  // the overlay is off or found no free port
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QString::fromStdString(address));
 }
 
 void CBarrage::LookUpControls() {

@@ -17,6 +17,7 @@
 #include "common/dui/message_filter.h"
 #include "common/dui/tray_icon.h"
 #include "qrtvassit/chat/barrage_core.h"
+#include "qrtvassit/overlay/overlay_service.h"
 
 namespace qr::dui {
 class SChatEdit;
@@ -93,6 +94,9 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
   // The broadcaster link (barrage_link.cpp): timer 3 and the readiness prompts (9026).
   void RefreshLiveStatus();
   void ShowReadinessPrompt(dui::WPARAM kind, dui::LPARAM text);
+  // Started with the window, stopped after the core; declared first so it outlives it.
+  std::unique_ptr<overlay::OverlayService> overlay_;
+  void CopyOverlayAddress(int command);
 
   std::unique_ptr<chat::BarrageCore> core_;  // created by the constructor, never null
   // Embedded mode only: the shared block and its writer thread.
