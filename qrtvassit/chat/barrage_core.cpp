@@ -220,6 +220,8 @@ void BarrageCore::Shutdown(std::chrono::milliseconds bound) {
 
 ChatContext& BarrageCore::context() { return *parts_->context; }
 
+std::shared_ptr<ChatContext> BarrageCore::shared_context() { return parts_->context; }
+
 LineQueue& BarrageCore::chat_queue() { return parts_->shared->chat_queue; }
 
 LineQueue& BarrageCore::gift_queue() { return parts_->shared->gift_queue; }

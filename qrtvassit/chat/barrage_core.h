@@ -107,6 +107,8 @@ class BarrageCore {
   void Shutdown(std::chrono::milliseconds bound = std::chrono::milliseconds(500));
 
   ChatContext& context();
+  // The same context for workers that may outlive the core (they keep it alive).
+  std::shared_ptr<ChatContext> shared_context();
   Counters counters() const;
   // The line queues to the broadcaster program (chat lines, gift-pane updates).
   LineQueue& chat_queue();

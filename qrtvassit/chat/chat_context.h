@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -68,6 +69,9 @@ struct ChatContext {
 
   // Co-streaming and PK bodies; ignored while null.
   std::atomic<CoStreamingHandler*> co_streaming{nullptr};
+  // Keeps that handler alive for as long as a worker holds this context (a dispatcher
+  // still running after shutdown). Set once, before the workers start.
+  std::shared_ptr<CoStreamingHandler> co_streaming_owner;
 
   // Bodies that are no JSON object (diagnostics).
   std::atomic<uint64_t> unparsable_bodies{0};
