@@ -195,6 +195,7 @@ void CBarrage::CloseSequence() {
   closing_ = true;
   // The core stops its workers (push, dispatcher, gift thanks) with a bounded wait.
   core_->Shutdown();
+  StopCoStreamingWorkers();
   DestroyWindow();
   tray_.Delete();
   if (auto* app = dui::SApplication::Instance()) app->PostQuitMessage(0);

@@ -62,6 +62,7 @@ CBarrage::CBarrage() : dui::SHostWnd(QStringLiteral("LAYOUT:XML_BARRAGE")) {
 CBarrage::~CBarrage() {
   if (auto* app = dui::SApplication::Instance()) app->RemoveMessageFilter(this);
   core_->Shutdown();
+  StopCoStreamingWorkers();
   tray_.Delete();
   if (IsWindowCreated()) DestroyWindow();
 }
@@ -79,6 +80,7 @@ bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARA
     return true;
   }
   if (msg == msg::kSettingsChanged) OnSettingsChanged();  // then the core's copies below
+  if (HandleCoStreamingMessage(msg, wparam, lparam)) return true;
   if (std::optional<win::LRESULT> answer = core_->HandleMessage(msg, wparam, lparam)) {
     result = *answer;
     return true;
@@ -97,12 +99,6 @@ bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARA
       return true;  // the core's (nothing to do without one); 7024 has no effect
     case msg::kTrayCallback:
       if (static_cast<uint32_t>(lparam) == win::WM_RBUTTONUP && IsWindowEnabled()) ShowTrayMenu();
-      return true;
-    case msg::kCoStreamingFailed:
-      SendMessage(msg::kCoStreamingState, 7, 0);
-      return true;
-    case msg::kCoStreamingSucceeded:
-      SendMessage(msg::kCoStreamingState, 8, 0);
       return true;
     case win::WM_COMMAND:
       if (win::HiWord(wparam) == 0) OnMenuCommand(win::LoWord(wparam));
@@ -129,9 +125,6 @@ bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARA
       OnTimer(wparam);
       return true;
     default:
-      // Co-streaming and PK messages (9024-9034): their handlers come with the
-      // broadcaster link; until then they change nothing.
-      if (msg >= msg::kCoStreamingFirst && msg <= msg::kCoStreamingLast) return true;
       break;
   }
   return dui::SHostWnd::ProcessWindowMessage(msg, wparam, lparam, result);
@@ -143,6 +136,7 @@ void CBarrage::OnInitDialog() {
   initialised_ = true;
   SetPaintOver(true);
   LookUpControls();
+  InitCoStreaming();
   if (auto* unlock = FindChildByName(QStringLiteral("btn_unlock"))) unlock->SetVisible(true);
   if (auto* lock = FindChildByName(QStringLiteral("btn_lock"))) lock->SetVisible(false);
 
@@ -173,7 +167,7 @@ void CBarrage::OnInitDialog() {
   if (gift_fix_) gift_fix_->SetAdapter(gift_adapter_);
   core_->AttachGiftPane();  // the core adds the placeholder to model and view
   core_->StartThanks();
-  // The running-PK restore query arrives with the PK scoreboard.
+  StartPkRestore();
 }
 
 void CBarrage::LookUpControls() {
@@ -232,6 +226,7 @@ void CBarrage::OnSettingsChanged() {
 void CBarrage::OnTimer(uintptr_t id) {
   if (id == timer::kKeepTopmost) KeepTopmost();
   else if (id == timer::kClickThrough) FollowCursorWhileLocked();
+  else OnPkTimer(id);
   // Timer 3 (live status of the broadcaster program) arrives with the broadcaster link;
   // until then the layout's texts stay.
 }
@@ -276,7 +271,7 @@ void CBarrage::ShowPKPane(bool show) {
   if (!split_row_) return;
   for (dui::SWindow* text : pk_texts_)
     if (!text) return;
-  // The names and scores are filled by the PK scoreboard when it shows the pane.
+  if (show) ShowPkScores();  // names and scores from the PK state
   for (dui::SWindow* text : pk_texts_) text->SetVisible(show);
   split_row_->ShowPane(2, show);
 }

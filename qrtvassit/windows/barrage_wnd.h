@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -26,9 +27,17 @@ class STabCtrl;
 class SMenuEx;
 }  // namespace qr::dui
 
+namespace qr::broadcaster {
+class CoStreamingPk;
+class PkState;
+struct PKInvitation;
+}  // namespace qr::broadcaster
+
 namespace qr::qrba {
 
 class CGiftFix;
+class CLianMaiListAdapter;
+class CPKAgreeWnd;
 
 class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat::BarrageView {
  public:
@@ -47,6 +56,9 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
 
   bool IsLocked() const { return locked_; }
   CGiftFix* GiftAdapter() const { return gift_adapter_.get(); }
+  CLianMaiListAdapter* LianMaiAdapter() const { return lianmai_adapter_.get(); }
+  // The PK invitation dialog on screen, or nullptr.
+  CPKAgreeWnd* OpenPkDialog() const { return open_pk_dialog_; }
 
  protected:
   void OnPaintOver(QPainter& painter) override;
@@ -82,8 +94,28 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
   void StartPushWorker();
   void RestartPushWorker();
 
+  // Co-streaming list and PK pane (barrage_costreaming.cpp).
+  void InitCoStreaming();
+  void StartPkRestore();
+  void StopCoStreamingWorkers();
+  bool HandleCoStreamingMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARAM lparam);
+  bool OnPkTimer(uintptr_t id);
+  void AcceptInvitation(int index);
+  void RefuseInvitation(int index);
+  void ShowPkInvitation(const broadcaster::PKInvitation& invitation);
+  void StartPkCountdown();
+  void ShowPkResult(const std::u16string& result);
+  void RestorePkPane(int which);
+  void ShowPkScores();
+  void SetPkTimerText(const std::u16string& text);
+
   std::unique_ptr<chat::BarrageCore> core_;  // created by the constructor, never null
   std::shared_ptr<CGiftFix> gift_adapter_;
+  std::shared_ptr<CLianMaiListAdapter> lianmai_adapter_;
+  std::shared_ptr<broadcaster::PkState> pk_;
+  std::shared_ptr<broadcaster::CoStreamingPk> co_streaming_;
+  std::shared_ptr<std::atomic<bool>> pk_restore_stop_;
+  CPKAgreeWnd* open_pk_dialog_ = nullptr;
   dui::STrayIcon tray_;
   int opacity_ = 100;  // the copy of "TransBack" the alpha was last set from
   bool locked_ = false;
