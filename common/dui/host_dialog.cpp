@@ -39,10 +39,13 @@ int SHostDialog::RunModal(SHostWnd* owner) {
   return code;
 }
 
+// The window goes at once: hidden and no longer findable, even while a newer nested
+// dialog keeps this one's loop from unwinding until that dialog returns.
 void SHostDialog::EndDialog(int code) {
   if (result_) return;
   result_ = code;
   if (loop_) loop_->quit();
+  if (loop_ && IsWindowCreated()) DestroyWindow();
 }
 
 bool SHostDialog::OnEvent(SEvent& event) {

@@ -22,6 +22,7 @@ class SHostDialog : public SHostWnd {
 
   // Returns the code given to EndDialog (IDCANCEL when the loop ends otherwise).
   int DoModal(SHostWnd* owner = nullptr);
+  // Hides and unregisters the window at once; DoModal returns when its loop unwinds.
   void EndDialog(int code);
   bool IsModalRunning() const { return loop_ != nullptr; }
 

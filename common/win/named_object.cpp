@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <thread>
 
 #include "common/win/runtime_folder.h"
@@ -99,18 +98,12 @@ void NameHold::Release(const std::function<void(bool last_holder)>& inside) {
   fd_.Reset();
 }
 
-std::string SharedMemoryName(const std::string& kind, const std::string& name) {
+std::string SharedObjectPath(const std::string& kind, const std::string& name) {
   const std::string escaped = Escape(name);
-  const std::string folder = RuntimeFolder();
-  if (escaped.empty() || escaped.size() > kMaxEscapedName || folder.empty()) return {};
-  uint64_t hash = 1469598103934665603ull;  // FNV-1a of the runtime folder
-  for (unsigned char c : folder) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  char session[17];
-  snprintf(session, sizeof(session), "%016llx", static_cast<unsigned long long>(hash));
-  return "/qr" + std::to_string(getuid()) + "-" + session + "-" + kind + "-" + escaped;
+  if (escaped.empty() || escaped.size() > kMaxEscapedName) return {};
+  const std::string folder = RuntimeSubfolder("objects");
+  if (folder.empty()) return {};
+  return folder + "/" + kind + "." + escaped;
 }
 
 }  // namespace qr::win::detail

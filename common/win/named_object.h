@@ -37,8 +37,10 @@ class NameHold {
   UniqueFd fd_;
 };
 
-// The POSIX shared-memory name of an object: per user and per runtime folder, so
-// users and separate sessions (test homes) never meet. Empty when the name is unusable.
-std::string SharedMemoryName(const std::string& kind, const std::string& name);
+// The file that holds an object's memory: inside the private runtime folder, where
+// only this user can create or open names (a world-writable place such as /dev/shm
+// would let another user take a name first, or read the block). Separate sessions
+// (test homes) never meet. Empty when the name or the folder is unusable.
+std::string SharedObjectPath(const std::string& kind, const std::string& name);
 
 }  // namespace qr::win::detail

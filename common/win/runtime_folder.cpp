@@ -28,8 +28,17 @@ bool IsOwnFolder(const char* path) {
 
 std::string RuntimeFolder() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder = IsOwnFolder(xdg) ? std::string(xdg) + "/quorin"
-                                        : "/tmp/quorin-run-" + std::to_string(getuid());
+  if (IsOwnFolder(xdg)) {
+    const std::string folder = std::string(xdg) + "/quorin";
+    return EnsurePrivateFolder(folder) ? folder : std::string();
+  }
+  const std::string shared_tmp = "/tmp/quorin-run-" + std::to_string(getuid());
+  if (EnsurePrivateFolder(shared_tmp)) return shared_tmp;
+  // Another user made that name first in the world-writable /tmp: the home folder is
+  // a place only this user can create names in.
+  const char* home = std::getenv("HOME");
+  if (!IsOwnFolder(home)) return {};
+  const std::string folder = std::string(home) + "/.quorin-run";
   return EnsurePrivateFolder(folder) ? folder : std::string();
 }
 

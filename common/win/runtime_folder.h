@@ -7,8 +7,9 @@
 namespace qr::win {
 
 // $XDG_RUNTIME_DIR/quorin when that variable names a folder of this user, else
-// /tmp/quorin-run-<uid>. Created 0700; a folder owned by someone else, or one that is
-// a symbolic link, is refused (empty result). Resolved on every call, since the
+// /tmp/quorin-run-<uid>, else (that name taken by another user) $HOME/.quorin-run.
+// Created 0700; a folder owned by someone else, or one that is a symbolic link, is
+// refused (empty result). Resolved on every call, since the
 // environment decides it.
 std::string RuntimeFolder();
 

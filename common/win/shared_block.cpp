@@ -20,24 +20,24 @@ std::unique_ptr<SharedBlock> SharedBlock::OpenExisting(const std::string& name, 
 std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& kind, const std::string& name,
                                                size_t size, bool create,
                                                const std::function<bool(void*)>& initialize) {
-  const std::string shm_name = detail::SharedMemoryName(kind, name);
-  if (shm_name.empty() || (create && size == 0)) return nullptr;
+  const std::string path = detail::SharedObjectPath(kind, name);
+  if (path.empty() || (create && size == 0)) return nullptr;
   std::unique_ptr<SharedBlock> block(new SharedBlock);
   auto hold = detail::NameHold::Acquire(kind, name, [&](bool no_other_holder) {
     detail::UniqueFd fd;
     if (no_other_holder) {
       // Whatever is left under the name belongs to holders that are gone.
-      shm_unlink(shm_name.c_str());
+      unlink(path.c_str());
       if (!create) return false;
-      fd.Reset(shm_open(shm_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      fd.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
       if (!fd.valid()) return false;
       if (ftruncate(fd.get(), static_cast<off_t>(size)) != 0) {
-        shm_unlink(shm_name.c_str());
+        unlink(path.c_str());
         return false;
       }
       block->created_ = true;
     } else {
-      fd.Reset(shm_open(shm_name.c_str(), O_RDWR | O_CLOEXEC, 0));
+      fd.Reset(open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
       struct stat st {};
       if (!fd.valid() || fstat(fd.get(), &st) != 0 || static_cast<size_t>(st.st_size) < size ||
           st.st_size == 0) {
@@ -47,13 +47,13 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& kind, const st
     }
     void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
     if (data == MAP_FAILED) {
-      if (block->created_) shm_unlink(shm_name.c_str());
+      if (block->created_) unlink(path.c_str());
       return false;
     }
     block->data_ = data;
     block->size_ = size;
     if (block->created_ && initialize && !initialize(data)) {
-      shm_unlink(shm_name.c_str());
+      unlink(path.c_str());
       return false;
     }
     return true;
@@ -64,14 +64,14 @@ std::unique_ptr<SharedBlock> SharedBlock::Open(const std::string& kind, const st
     return nullptr;
   }
   block->hold_ = std::move(*hold);
-  block->shm_name_ = shm_name;
+  block->path_ = path;
   return block;
 }
 
 SharedBlock::~SharedBlock() {
   if (data_) munmap(data_, size_);
   hold_.Release([this](bool last_holder) {
-    if (last_holder) shm_unlink(shm_name_.c_str());
+    if (last_holder) unlink(path_.c_str());
   });
 }
 

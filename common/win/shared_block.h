@@ -1,6 +1,7 @@
-// Named shared memory blocks. As on the original platform a name disappears when the
-// last process holding it closes it or dies: a block left by a crashed process is
-// not found by OpenExisting, and OpenOrCreate makes a fresh, zeroed one.
+// Named shared memory blocks of one user: files mapped from the private runtime
+// folder, so no other user can create, take or read a name. A name disappears when
+// the last process holding it closes it or dies: a block left by a crashed process
+// is not found by OpenExisting, and OpenOrCreate makes a fresh, zeroed one.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +40,7 @@ class SharedBlock {
   SharedBlock() = default;
 
   detail::NameHold hold_;
-  std::string shm_name_;
+  std::string path_;
   void* data_ = nullptr;
   size_t size_ = 0;
   bool created_ = false;

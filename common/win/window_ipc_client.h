@@ -14,6 +14,8 @@ namespace qr::win::detail {
 std::optional<WindowFacts> RemoteFacts(HWND hwnd);
 HWND RemoteFindWindow(const std::optional<std::string>& class_name,
                       const std::optional<std::string>& title);
+// True once the message is handed to the owner process (not awaited: the owner drops
+// a message its window does not accept, or one for a window that is gone).
 bool RemotePost(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam);
 // Waits at most kCrossProcessSendLimitMs; `serving` is the caller's inbox, whose sends
 // are handled meanwhile.

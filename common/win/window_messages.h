@@ -12,10 +12,14 @@
 //  - A send to a window that is gone, or whose thread's loop has ended, returns 0 at
 //    once; sends still waiting when a window unregisters are answered with 0.
 //  - PostMessage queues and returns; false when the window is gone or its loop ended.
+//    To another process it never waits for the peer: true once the owner process has
+//    the message (which it drops when its window does not accept it).
 //  - Messages to one window are handled in the order they were queued.
 //  - Across processes only integer wParam/lParam travel; a send waits at most 5000 ms
 //    and yields 0 on time-out; the receiver delivers only the messages the window
-//    accepts from other processes, and only from peers of the same user.
+//    accepts from other processes, and only from peers of the same user. FindWindow
+//    asks all other processes at once with a short limit, so a stopped or stuck peer
+//    costs a lookup a few hundred milliseconds at most.
 #pragma once
 
 #include <chrono>

@@ -122,6 +122,32 @@ TEST_F(MenuDialogTest, MessageBoxesOfferTheirButtonsAndReturnTheChosenId) {
   }
 }
 
+// A dialog that, once shown, opens the next one from inside its own loop.
+TEST_F(MenuDialogTest, AnEndedDialogIsGoneAtOnceWhileANewerNestedOneRuns) {
+  auto owner = MakeHost(R"(<window title="dialogOwner" width="300" height="200"/>)");
+  dui::SHostDialog first, second;
+  ASSERT_TRUE(first.CreateFromXml(QByteArray(R"(<window title="pkFirst" width="200" height="100"/>)"), owner.get()));
+  ASSERT_TRUE(second.CreateFromXml(QByteArray(R"(<window title="pkSecond" width="200" height="100"/>)"), owner.get()));
+  bool first_gone_while_second_ran = false;
+  int second_code = 0;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      ASSERT_NE(win::FindWindow(duitest::kHostClass, "pkFirst"), 0u);
+      first.EndDialog(dui::IDOK);  // its loop is under the second's and cannot unwind yet
+      first_gone_while_second_ran =
+          win::FindWindow(duitest::kHostClass, "pkFirst") == 0 && !first.isVisible() &&
+          win::FindWindow(duitest::kHostClass, "pkSecond") != 0;
+      second.EndDialog(dui::IDCANCEL);
+    });
+    second_code = second.DoModal(owner.get());
+  });
+  EXPECT_EQ(first.DoModal(owner.get()), dui::IDOK);
+  EXPECT_TRUE(first_gone_while_second_ran);
+  EXPECT_EQ(second_code, dui::IDCANCEL);
+  EXPECT_EQ(win::FindWindow(duitest::kHostClass, "pkSecond"), 0u);
+  EXPECT_TRUE(owner->IsWindowEnabled());
+}
+
 TEST_F(MenuDialogTest, ColourDialogStartsFromTheInitialColourAndKeepsCustomColours) {
   dui::CustomColors custom{};
   custom[3] = qRgb(1, 2, 3);

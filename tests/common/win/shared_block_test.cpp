@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "common/win/named_object.h"
 #include "support/test_env.h"
@@ -28,7 +33,20 @@ void Write(win::SharedBlock& block, const std::string& text) {
 }
 
 bool ShmExists(const std::string& name) {
-  return qrtest::FileExists("/dev/shm" + win::detail::SharedMemoryName("block", name));
+  return qrtest::FileExists(win::detail::SharedObjectPath("block", name));
+}
+
+// Runs `attempt` in a child process under another uid; its result is the child's.
+bool AsOtherUser(const std::function<bool()>& attempt) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const bool ok = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+    _exit(!ok ? 2 : attempt() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not become another user";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST_F(SharedBlockTest, WhatOneProcessWritesAnotherReads) {
@@ -104,6 +122,27 @@ TEST_F(SharedBlockTest, NamesAreSeparatePerRuntimeFolderAndOddNamesStayInside) {
   qrtest::TempDir other_session;
   qrtest::ScopedEnv runtime("XDG_RUNTIME_DIR", other_session.path().c_str());
   EXPECT_FALSE(win::SharedBlock::OpenExisting("Local\\a/../b", 16));
+}
+
+TEST_F(SharedBlockTest, AnotherUserCanNeitherTakeANameFirstNorOpenOurBlock) {
+  if (getuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+  const std::string path = win::detail::SharedObjectPath("block", "QRDMShareData");
+  const std::string event_path = win::detail::SharedObjectPath("event", "QRDMShareDataREvent");
+  ASSERT_FALSE(path.empty());
+  // Before we create them: the names cannot be made by someone else.
+  EXPECT_FALSE(AsOtherUser([&] {
+    return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666) >= 0 ||
+           open(event_path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666) >= 0;
+  }));
+  auto block = win::SharedBlock::OpenOrCreate("QRDMShareData", 1580);
+  ASSERT_TRUE(block);
+  EXPECT_TRUE(block->created());
+  Write(*block, "private");
+  // Once they exist: not readable, not replaceable.
+  EXPECT_FALSE(AsOtherUser([&] {
+    return open(path.c_str(), O_RDONLY) >= 0 || unlink(path.c_str()) == 0;
+  }));
+  EXPECT_EQ(TextOf(*block), "private");
 }
 
 }  // namespace

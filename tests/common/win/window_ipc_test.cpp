@@ -56,8 +56,9 @@ TEST_F(WindowIpc, FindPostAndSendReachAWindowOfAnotherProcess) {
   EXPECT_EQ(win::SendMessage(hwnd, 41032, 2, 1), 3);
   EXPECT_EQ(peer.WaitFor("got"), "41032 2 1");
 
-  // Not declared by the window: dropped, so the next message it handles is the 4024.
-  EXPECT_FALSE(win::PostMessage(hwnd, 6024, 1, 0));
+  // Not declared by the window: handed over (a post never waits for the peer) and
+  // dropped there, so the next message it handles is the 4024.
+  EXPECT_TRUE(win::PostMessage(hwnd, 6024, 1, 0));
   EXPECT_EQ(win::SendMessage(hwnd, win::WM_CLOSE, 0, 0), 0);
   EXPECT_TRUE(win::PostMessage(hwnd, 4024, 8, 0));
   EXPECT_EQ(peer.WaitFor("got"), "4024 8 0");
@@ -101,6 +102,31 @@ TEST_F(WindowIpc, AKilledProcessIsNotFoundAndItsSocketIsCleanedUp) {
   EXPECT_FALSE(qrtest::FileExists(socket));
 }
 
+TEST_F(WindowIpc, StoppedPeersCostLookupsAndPostsMillisecondsNotSeconds) {
+  PeerProcess stopped1({"window", "Other", "one", "1025"});
+  PeerProcess stopped2({"window", "Other", "two", "1025"});
+  PeerProcess live({"window", "OBSWindowClass", "QuorinToolWnd", "4024"});
+  const win::HWND first = PeerWindow(stopped1);
+  ASSERT_NE(PeerWindow(stopped2), 0u);
+  const win::HWND wanted = PeerWindow(live);
+  ASSERT_NE(wanted, 0u);
+  stopped1.Kill(SIGSTOP);
+  stopped2.Kill(SIGSTOP);
+
+  auto start = Clock::now();
+  EXPECT_EQ(win::FindWindow("OBSWindowClass", "QuorinToolWnd"), wanted);
+  EXPECT_EQ(win::FindWindow("Other", "nobody"), 0u);
+  EXPECT_TRUE(win::PostMessage(first, 1025, 1, 0));
+  EXPECT_TRUE(win::PostMessage(wanted, 4024, 5, 0));
+  EXPECT_LT(Clock::now() - start, milliseconds(1500));  // was 4 s per lookup, 2 s per post
+  EXPECT_EQ(live.WaitFor("got"), "4024 5 0");
+
+  // The post to the stopped peer was kept for it.
+  stopped1.Kill(SIGCONT);
+  EXPECT_EQ(stopped1.WaitFor("got"), "1025 1 0");
+  stopped2.Kill(SIGCONT);
+}
+
 TEST_F(WindowIpc, ASendThatIsNeverAnsweredYieldsZeroAfterTheLimit) {
   PeerProcess peer({"window", "Stuck", "stuck", "32767"});
   const win::HWND hwnd = PeerWindow(peer);
@@ -127,9 +153,11 @@ TEST_F(WindowIpc, AnotherProcessReachesOnlyTheMessagesThisWindowDeclared) {
     win::LPARAM lparam;
     std::string reply;
   };
+  // A post is handed over without waiting for this process, so the peer hears "posted"
+  // for undeclared ones too; the counts below show they were dropped here.
   const Case cases[] = {
       {"send", 3030, 2, "result 42"}, {"post", 5033, 0, "posted 1"}, {"send", 3033, 0, "result 0"},
-      {"send", 6024, 1234, "result 0"}, {"post", 1324, 99, "posted 0"}, {"post", 0x7FFF, 0, "posted 0"},
+      {"send", 6024, 1234, "result 0"}, {"post", 1324, 99, "posted 1"}, {"post", 0x7FFF, 0, "posted 1"},
   };
   for (const auto& c : cases) {
     peer.WriteLine(Command(c.verb, window.hwnd(), c.msg, 0, c.lparam));
@@ -141,6 +169,7 @@ TEST_F(WindowIpc, AnotherProcessReachesOnlyTheMessagesThisWindowDeclared) {
   EXPECT_EQ(window.count(3033), 1u);
   EXPECT_EQ(window.count(6024), 0u);
   EXPECT_EQ(window.count(1324), 0u);
+  EXPECT_EQ(window.count(0x7FFF), 0u);
   for (const auto& h : window.handled()) EXPECT_EQ(h.thread, window.owner());
 }
 
