@@ -54,8 +54,8 @@ class BenchWindow {
 
   // The line queues are never taken here; keep them from filling up to their cap.
   void DrainQueues() {
-    context_.chat_queue->Clear();
-    context_.gift_queue->Clear();
+    context_.chat_queue.Clear();
+    context_.gift_queue.Clear();
   }
 
  private:

@@ -28,6 +28,12 @@ using PkInvitationMessage = qrba::PostedOwned<qrba::kMsgPkInvite, PKInvitation>;
 // 9032 (posted): the result text, freed by the handler.
 using PkResultMessage = qrba::PostedOwned<qrba::kMsgPkResult, std::u16string>;
 
+// wParam of 7024 to the broadcaster program: the peer refused the streamer's PK, a PK
+// has started, a PK is over.
+inline constexpr win::WPARAM kPkRefusedByPeer = 9;
+inline constexpr win::WPARAM kPkHasStarted = 10;
+inline constexpr win::WPARAM kPkIsOver = 11;
+
 // The PK invitation dialog's top-level window: the assistant's host class and this title.
 inline constexpr char kPkWindowTitle[] = "PKWindow";
 inline constexpr char kAssistantHostClass[] = "RERozivud";

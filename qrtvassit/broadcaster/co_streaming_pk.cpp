@@ -5,7 +5,7 @@
 
 #include "common/win/decimal.h"
 #include "qrtvassit/broadcaster/avatar_file.h"
-#include "qrtvassit/broadcaster/broadcaster_link.h"
+#include "qrtvassit/broadcaster/broadcaster_window.h"
 #include "qrtvassit/broadcaster/co_streaming_messages.h"
 #include "qrtvassit/broadcaster/pk_texts.h"
 #include "qrtvassit/chat/body_fields.h"
@@ -78,7 +78,7 @@ void CoStreamingPk::OnConMic(chat::ChatContext& context, const Json::Value& memb
   }
   if (type == "20001") {
     std::lock_guard guard(context.dispatcher_lock);
-    PostToBroadcaster(to_broadcaster::kRequestRefused, 1);
+    PostToBroadcaster(qrba::kMsgToBroadcasterRequestRefused, 1);
     AppendNotice(context, u"对方拒绝了你的连麦请求");
   }
 }
@@ -102,7 +102,7 @@ void CoStreamingPk::OnInvitation(chat::ChatContext& context, const Json::Value& 
   if (older >= 0) SendStateChange(context, StateChange::kCancelled, older);
   const win::HWND window = context.window.load();
   if (!hidden_notice_posted_ && !win::IsWindowVisible(window)) {
-    PostToBroadcaster(to_broadcaster::kInvitedWhileHidden, 0);
+    PostToBroadcaster(qrba::kMsgToBroadcasterInviteWhileHidden, 0);
     hidden_notice_posted_ = true;
   }
   if (!avatar_url.empty()) item.avatar_path = FetchAvatar(context, item.name, avatar_url);
@@ -115,13 +115,13 @@ void CoStreamingPk::OnConMicState(chat::ChatContext& context, const Json::Value&
   const std::string type = PathText(member, {"conMic", "micType"});
   if (type == "20000") {
     std::lock_guard guard(context.dispatcher_lock);
-    PostToBroadcaster(to_broadcaster::kCoStreaming, 1);
+    PostToBroadcaster(qrba::kMsgToBroadcasterCoStreaming, 1);
     AppendNotice(context, PathWide(member, {"user", "name"}) + u"已与你建立连麦，和TA聊得开心！");
     SendStateChange(context, StateChange::kExpireAllOpen);
   } else if (type == "20002") {
     std::lock_guard guard(context.dispatcher_lock);
     if (win::ParseDecimal32(PathText(member, {"channel", "cid"})) != context.room.cid())
-      PostToBroadcaster(to_broadcaster::kCoStreamingEnded, 0);
+      PostToBroadcaster(qrba::kMsgToBroadcasterCoStreamingEnded, 0);
     const int32_t connected = list_->FindConnected();
     if (connected >= 0) SendStateChange(context, StateChange::kDisconnected, connected);
     win::SendMessage(context.window.load(), qrba::kMsgPkEnd, 0, 0);
@@ -149,7 +149,7 @@ void CoStreamingPk::OnPkInvitation(chat::ChatContext& context, const Json::Value
     if (PathText(member, {"conMic", "response"}) != "-1") return;
     std::lock_guard guard(context.dispatcher_lock);
     AppendNotice(context, u"对方拒绝了你的PK");
-    PostToBroadcaster(to_broadcaster::kPk, kPkRefused);
+    PostToBroadcaster(qrba::kMsgToBroadcasterPk, kPkRefusedByPeer);
   }
 }
 
@@ -160,7 +160,7 @@ void CoStreamingPk::OnPkStart(chat::ChatContext& context, const Json::Value& mem
   std::lock_guard guard(context.dispatcher_lock);
   pk_->BeginPk(Seconds(member, {"anchorPK", "time"}), context.room.owner_name(), PathWide(member, {"user", "name"}),
                PathText(member, {"anchorPK", "pk_order"}), PathText(member, {"anchorPK", "other_cid"}));
-  PostToBroadcaster(to_broadcaster::kPk, kPkStarted);
+  PostToBroadcaster(qrba::kMsgToBroadcasterPk, kPkHasStarted);
   AppendNotice(context, u"即将开始PK，请注意下方的倒计时");
   win::SendMessage(context.window.load(), qrba::kMsgPkStart, 0, 0);
 }
@@ -193,7 +193,7 @@ void CoStreamingPk::OnPkResult(chat::ChatContext& context, const Json::Value& me
 void CoStreamingPk::OnPunishEnd(chat::ChatContext& context, const Json::Value& member) {
   std::lock_guard guard(context.dispatcher_lock);
   win::SendMessage(context.window.load(), qrba::kMsgPkEnd, 0, 0);
-  if (PathText(member, {"pushPKPunish", "end"}) == "1") PostToBroadcaster(to_broadcaster::kPk, kPkOver);
+  if (PathText(member, {"pushPKPunish", "end"}) == "1") PostToBroadcaster(qrba::kMsgToBroadcasterPk, kPkIsOver);
 }
 
 std::string CoStreamingPk::FetchAvatar(chat::ChatContext& context, std::u16string_view name, const std::string& url) {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "qrtvassit/broadcaster/broadcaster_link.h"
+#include "qrtvassit/broadcaster/broadcaster_window.h"
 #include "qrtvassit/broadcaster/co_streaming_messages.h"
 #include "qrtvassit/broadcaster/pk_requests.h"
 #include "qrtvassit/broadcaster/pk_restore.h"
@@ -56,7 +56,7 @@ void RestorePk(chat::ChatContext& context, PkState& pk, int64_t now) {
   if (!answer) return;
   const RestorePlan plan = PlanRestore(*answer, now);
   if (plan.which == RestoreCase::kNoPk) {
-    PostToBroadcaster(to_broadcaster::kPk, kPkOver);
+    PostToBroadcaster(qrba::kMsgToBroadcasterPk, kPkIsOver);
     return;
   }
   if (plan.which == RestoreCase::kNone) return;

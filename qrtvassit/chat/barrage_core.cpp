@@ -22,12 +22,7 @@ using Clock = std::chrono::steady_clock;
 // What the workers use, in one shared block: a worker that outlives Shutdown's wait
 // holds it (through its context) until it ends.
 struct SharedParts {
-  SharedParts(RunMode mode, net::RoomInfo& room) : context(mode, room) {
-    context.chat_queue = &chat_queue;
-    context.gift_queue = &gift_queue;
-  }
-  LineQueue chat_queue;
-  LineQueue gift_queue;
+  SharedParts(RunMode mode, net::RoomInfo& room) : context(mode, room) {}
   ChatContext context;
 };
 
@@ -222,9 +217,9 @@ ChatContext& BarrageCore::context() { return *parts_->context; }
 
 std::shared_ptr<ChatContext> BarrageCore::shared_context() { return parts_->context; }
 
-LineQueue& BarrageCore::chat_queue() { return parts_->shared->chat_queue; }
+LineQueue& BarrageCore::chat_queue() { return parts_->context->chat_queue; }
 
-LineQueue& BarrageCore::gift_queue() { return parts_->shared->gift_queue; }
+LineQueue& BarrageCore::gift_queue() { return parts_->context->gift_queue; }
 
 size_t BarrageCore::PeakPendingBodies() const {
   return parts_->dispatcher ? parts_->dispatcher->PeakPending() : 0;
@@ -244,7 +239,7 @@ BarrageCore::Counters BarrageCore::counters() const {
     c.configs_without_host = push.configs_without_host.load();
   }
   c.unparsable_bodies = p.context->unparsable_bodies.load();
-  c.lines_dropped = p.shared->chat_queue.DroppedCount() + p.shared->gift_queue.DroppedCount();
+  c.lines_dropped = p.context->chat_queue.DroppedCount() + p.context->gift_queue.DroppedCount();
   c.gate_waits = p.dispatcher ? p.dispatcher->gate().WaitsCount() : 0;
   return c;
 }

@@ -107,10 +107,12 @@ class BarrageCore {
   void Shutdown(std::chrono::milliseconds bound = std::chrono::milliseconds(500));
 
   ChatContext& context();
-  // The same context for workers that may outlive the core (they keep it alive).
+  // The same, shared: a worker that may outlive the core (the broadcaster writer, the
+  // co-streaming and PK workers) keeps the context and its line queues alive with it.
   std::shared_ptr<ChatContext> shared_context();
   Counters counters() const;
-  // The line queues to the broadcaster program (chat lines, gift-pane updates).
+  // The line queues to the broadcaster program (chat lines, gift-pane updates); the
+  // only ones: embedded mode fills them, the broadcaster bridge's writer empties them.
   LineQueue& chat_queue();
   LineQueue& gift_queue();
   // The largest backlog the dispatcher had (bodies, bytes).

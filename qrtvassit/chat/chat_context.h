@@ -64,8 +64,10 @@ struct ChatContext {
   std::atomic<bool> gift_pane_attached{false};
   GiftLedger ledger;  // open in embedded mode only
 
-  LineQueue* chat_queue = &DMChatQueue();
-  LineQueue* gift_queue = &DMGiftQueue();
+  // The line queues to the broadcaster program (DMChatQueue, DMGiftQueue): filled in
+  // embedded mode only, emptied by the broadcaster bridge's writer.
+  LineQueue chat_queue;
+  LineQueue gift_queue;
 
   // Co-streaming and PK bodies; ignored while null.
   std::atomic<CoStreamingHandler*> co_streaming{nullptr};

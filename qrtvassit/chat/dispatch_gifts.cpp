@@ -59,7 +59,7 @@ void HandleBeans(ChatContext& context, const Json::Value& member) {
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
   if (context.embedded()) {
     // The broadcaster program shows plain text: the role tag goes in bare.
-    Enqueue(*context.chat_queue, MakeChatRecord(tags.role + tags.name + u":" + texts.plain, kTagColour));
+    context.chat_queue.Enqueue(MakeChatRecord(tags.role + tags.name + u":" + texts.plain, kTagColour));
   }
   AppendChatLine(context, BuildChatLine(LineKind::GiftLine, style,
                                         {.name = tags.name, .role_markup = role_markup,
@@ -85,7 +85,7 @@ void HandleGift(ChatContext& context, int32_t code, const Json::Value& member) {
 
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
   if (context.embedded()) {
-    Enqueue(*context.chat_queue, MakeChatRecord(tags.role + tags.name + u":" + texts.plain, kTagColour));
+    context.chat_queue.Enqueue(MakeChatRecord(tags.role + tags.name + u":" + texts.plain, kTagColour));
     // Only a real number of gifts is thanked: no "x0" or "x-3" in the room.
     if (context.thanks_on.load() && n > 0) {
       context.ledger.RecordGift(PathText(member, {"user", "name"}), PathText(member, {"gift", "name"}), n);

@@ -39,7 +39,7 @@ void HandleSpeak(ChatContext& context, const Json::Value& member) {
 
   std::lock_guard<std::mutex> guard(context.dispatcher_lock);
   if (context.embedded()) {
-    Enqueue(*context.chat_queue, MakeChatRecord(run + tags.name + u":" + text, style.font_colour));
+    context.chat_queue.Enqueue(MakeChatRecord(run + tags.name + u":" + text, style.font_colour));
   }
   AppendChatLine(context, std::move(line));
 }

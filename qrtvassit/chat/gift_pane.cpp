@@ -42,7 +42,7 @@ void AddGiftItem(ChatContext& context, std::u16string_view sender, std::u16strin
       text += u"x";
       AppendDecimal(text, total);
     }
-    Enqueue(*context.gift_queue, MakeGiftRecord(text, kTagColour));
+    context.gift_queue.Enqueue(MakeGiftRecord(text, kTagColour));
   }
 }
 

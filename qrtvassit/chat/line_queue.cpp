@@ -43,13 +43,26 @@ DMShareRecord MakeGiftRecord(std::u16string_view text, std::u16string_view colou
   return record;
 }
 
+size_t LineQueue::CostOf(const DMShareRecord& record) {
+  constexpr size_t kEntryShare = 96;  // the entry, its strings' headers, the deque slot
+  return kEntryShare +
+         (record.chat_text.size() + record.status_text.size() + record.gift_text.size()) *
+             sizeof(char16_t);
+}
+
 void LineQueue::Enqueue(DMShareRecord record) {
+  const size_t cost = CostOf(record);
   std::lock_guard<std::mutex> guard(lock_);
-  if (capacity_ == 0) return;
-  while (entries_.size() >= capacity_) {
+  if (cost > capacity_) {
+    ++dropped_;
+    return;
+  }
+  while (!entries_.empty() && bytes_ + cost > capacity_) {
+    bytes_ -= CostOf(entries_.front().record);
     entries_.pop_front();
     ++dropped_;
   }
+  bytes_ += cost;
   entries_.push_back({next_sequence_++, std::move(record)});
 }
 
@@ -61,12 +74,16 @@ std::optional<LineQueue::Entry> LineQueue::Front() const {
 
 void LineQueue::PopFront(uint64_t sequence) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (!entries_.empty() && entries_.front().sequence == sequence) entries_.pop_front();
+  if (!entries_.empty() && entries_.front().sequence == sequence) {
+    bytes_ -= CostOf(entries_.front().record);
+    entries_.pop_front();
+  }
 }
 
 void LineQueue::Clear() {
   std::lock_guard<std::mutex> guard(lock_);
   entries_.clear();
+  bytes_ = 0;
 }
 
 size_t LineQueue::Size() const {
@@ -74,19 +91,14 @@ size_t LineQueue::Size() const {
   return entries_.size();
 }
 
+size_t LineQueue::Bytes() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return bytes_;
+}
+
 size_t LineQueue::DroppedCount() const {
   std::lock_guard<std::mutex> guard(lock_);
   return dropped_;
-}
-
-LineQueue& DMChatQueue() {
-  static auto* const queue = new LineQueue;  // never destroyed, like the room record
-  return *queue;
-}
-
-LineQueue& DMGiftQueue() {
-  static auto* const queue = new LineQueue;  // never destroyed, like the room record
-  return *queue;
 }
 
 }  // namespace qr::chat

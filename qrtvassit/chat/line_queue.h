@@ -37,13 +37,16 @@ DMShareRecord MakeChatRecord(std::u16string_view text, std::u16string_view colou
 DMShareRecord MakeGiftRecord(std::u16string_view text, std::u16string_view colour);
 
 // A FIFO of records with its own lock. It grows while the broadcaster program takes
-// no lines, up to `capacity`; past that the oldest line is dropped so a stuck peer
-// cannot exhaust memory.
+// no lines, up to `capacity_bytes` of kept lines; past that the oldest lines are
+// dropped (and counted) so a stuck peer cannot exhaust memory. A few megabytes are
+// thousands of lines, more than a broadcaster program that comes back could show.
 class LineQueue {
  public:
-  static constexpr size_t kDefaultCapacity = 100000;
+  static constexpr size_t kDefaultCapacityBytes = size_t{4} << 20;
+  // What a kept line costs against the cap: its texts and a fixed share for the entry.
+  static size_t CostOf(const DMShareRecord& record);
 
-  explicit LineQueue(size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+  explicit LineQueue(size_t capacity_bytes = kDefaultCapacityBytes) : capacity_(capacity_bytes) {}
   LineQueue(const LineQueue&) = delete;
   LineQueue& operator=(const LineQueue&) = delete;
 
@@ -59,6 +62,7 @@ class LineQueue {
   void PopFront(uint64_t sequence);
   void Clear();
   size_t Size() const;
+  size_t Bytes() const;
   size_t DroppedCount() const;
 
  private:
@@ -66,13 +70,9 @@ class LineQueue {
   mutable std::mutex lock_;
   std::deque<Entry> entries_;
   uint64_t next_sequence_ = 0;
+  size_t bytes_ = 0;
   size_t dropped_ = 0;
 };
 
-// The process-wide queues to the broadcaster program.
-LineQueue& DMChatQueue();
-LineQueue& DMGiftQueue();
-
-inline void Enqueue(LineQueue& queue, DMShareRecord record) { queue.Enqueue(std::move(record)); }
 
 }  // namespace qr::chat

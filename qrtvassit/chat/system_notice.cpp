@@ -14,7 +14,7 @@ win::LRESULT ShowSystemNotice(ChatContext& context, win::WPARAM wparam, win::LPA
   constexpr std::u16string_view kPrefix = u"系统消息:";
   AppendChatLine(context, BuildNoticeLine(context.Style(), kPrefix, text));
   if (context.embedded()) {
-    Enqueue(*context.chat_queue, MakeChatRecord(std::u16string(kPrefix) + text, kAlertColour));
+    context.chat_queue.Enqueue(MakeChatRecord(std::u16string(kPrefix) + text, kAlertColour));
   }
   return 1;
 }

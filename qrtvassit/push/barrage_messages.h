@@ -56,6 +56,24 @@ inline constexpr uint32_t kMsgCoStreamingSucceeded = 9036;  // from the broadcas
 // co-streaming list and an open PK invitation load their pictures again.
 inline constexpr uint32_t kMsgAvatarsChanged = 9037;
 
+// --- Messages to the broadcaster program's window (lParam 0) -------------------------
+// Posted unless stated; see qrtvassit/broadcaster/broadcaster_window.h.
+inline constexpr uint32_t kMsgToBroadcasterShowSettings = 4024;   // menu "弹幕设置", embedded
+inline constexpr uint32_t kMsgToBroadcasterAssistantExits = 4030; // menu "退出", embedded
+inline constexpr uint32_t kMsgToBroadcasterSetUpCamera = 4031;    // OK to the camera prompt
+inline constexpr uint32_t kMsgToBroadcasterPk = 7024;             // wParam 9, 10, 11 (PK)
+inline constexpr uint32_t kMsgToBroadcasterCoStreaming = 41031;   // wParam 1, 2
+inline constexpr uint32_t kMsgToBroadcasterReadiness = 41032;     // sent; answer 1-2, 3, other
+inline constexpr uint32_t kMsgToBroadcasterCoStreamingEnded = 41033;
+inline constexpr uint32_t kMsgToBroadcasterRequestRefused = 41037;  // wParam 1
+inline constexpr uint32_t kMsgToBroadcasterInviteWhileHidden = 41038;
+
+// 9026's kinds (wParam) and texts: the readiness prompts.
+inline constexpr win::WPARAM kPromptCameraSetUp = 2;  // OK, Cancel; OK posts 4031
+inline constexpr win::WPARAM kPromptNotLive = 3;      // OK
+inline constexpr char16_t kCameraSetUpPromptText[] = u"你还未完成摄像头设置，是否完成摄像头设置？";
+inline constexpr char16_t kNotLivePromptText[] = u"请先开播";
+
 // --- Timers (ids of the barrage window) ---------------------------------------------
 inline constexpr uintptr_t kTimerTopmost = 1;          // 1000 ms
 inline constexpr uintptr_t kTimerClickThrough = 2;     // 100 ms
@@ -109,6 +127,9 @@ struct SentText {
   // nullptr when lParam is 0.
   static const char* Read(win::LPARAM lparam) { return reinterpret_cast<const char*>(lparam); }
 };
+
+// 9026: wParam the prompt kind, lParam the text, freed by the handler.
+using PromptMessage = PostedOwned<kMsgCoStreamingPrompt, std::u16string>;
 
 // 1324: wParam the sending worker's serial (0 from elsewhere), lParam the UTF-8 body.
 using PushBodyMessage = SentText<kMsgPushBody>;

@@ -8,12 +8,13 @@
 #include "common/dui/list_view.h"
 #include "common/dui/tab_ctrl.h"
 #include "common/win/window_messages.h"
-#include "qrtvassit/broadcaster/broadcaster_link.h"
+#include "qrtvassit/broadcaster/broadcaster_window.h"
 #include "qrtvassit/broadcaster/co_streaming_messages.h"
 #include "qrtvassit/broadcaster/co_streaming_pk.h"
 #include "qrtvassit/broadcaster/pk_restore.h"
 #include "qrtvassit/broadcaster/pk_state.h"
 #include "qrtvassit/broadcaster/pk_workers.h"
+#include "qrtvassit/broadcaster/share_block.h"
 #include "qrtvassit/push/barrage_messages.h"
 #include "qrtvassit/shell/settings_store.h"
 #include "qrtvassit/windows/barrage_wnd.h"
@@ -120,9 +121,12 @@ bool CBarrage::HandleCoStreamingMessage(uint32_t msg, dui::WPARAM wparam, dui::L
 void CBarrage::AcceptInvitation(int index) {
   broadcaster::LianMaiItem item;
   if (!lianmai_adapter_->list().Get(index, item)) return;
-  if (!broadcaster::CheckReadiness(GetHwnd())) return;  // the prompt is on its way
-  broadcaster::WriteAcceptedInvitation(item.uid, item.cid, item.verify_key);
-  broadcaster::PostToBroadcaster(broadcaster::to_broadcaster::kCoStreaming, 2);
+  if (!broadcaster::CheckBroadcasterReadiness(GetHwnd())) return;  // the prompt is on its way
+  broadcaster::CShareBlock live_info;  // the broadcaster program's; opened for this write
+  if (live_info.Open(broadcaster::kLiveInfoShareData, false))
+    live_info.WriteAcceptedInvitation({item.uid, item.cid, item.verify_key});
+  live_info.Close();
+  broadcaster::PostToBroadcaster(kMsgToBroadcasterCoStreaming, 2);
   int32_t at = index;
   broadcaster::StateChangeMessage::Send(GetHwnd(), static_cast<dui::WPARAM>(broadcaster::StateChange::kConnecting), at);
   SendMessage(kMsgCoStreamingState, static_cast<dui::WPARAM>(broadcaster::StateChange::kExpireAllOpen), 0);

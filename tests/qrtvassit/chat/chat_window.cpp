@@ -87,12 +87,12 @@ void ChatWindow::SetOtherHandler(OtherHandler handler) {
   other_ = std::move(handler);
 }
 
-ChatWindow::ChatWindow(chat::RunMode mode) {
+ChatWindow::ChatWindow(chat::RunMode mode)
+    : context_(std::make_shared<chat::ChatContext>(mode, room)),
+      chat_queue(context_->chat_queue),
+      gift_queue(context_->gift_queue) {
   room.set_uid(kOwnUid);
   room.set_cid(kRoom);
-  context_ = std::make_shared<chat::ChatContext>(mode, room);
-  context_->chat_queue = &chat_queue;
-  context_->gift_queue = &gift_queue;
   context_->display.Set(12, u"#fdfdfd");
   thread_.Invoke([this] {
     win::WindowDefinition definition;

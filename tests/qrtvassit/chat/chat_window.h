@@ -73,13 +73,18 @@ class ChatWindow : public RecordingView {
   void SetOtherHandler(OtherHandler handler);
 
   net::RoomInfo room;
-  chat::LineQueue chat_queue;
-  chat::LineQueue gift_queue;
+
+ private:
+  std::shared_ptr<chat::ChatContext> context_;
+
+ public:
+  // The context's line queues.
+  chat::LineQueue& chat_queue;
+  chat::LineQueue& gift_queue;
 
  private:
   win::LRESULT Handle(uint32_t msg, win::WPARAM wparam, win::LPARAM lparam);
 
-  std::shared_ptr<chat::ChatContext> context_;
   std::unique_ptr<chat::MessageDispatcher> dispatcher_;
   chat::ChatViewSync sync_;
   std::mutex hook_lock_;

@@ -21,30 +21,33 @@ TEST(LineQueue, RecordsCutTextsOnACharacterBoundary) {
   EXPECT_EQ(record.gift_colour, 0xFFFF9900u);
 }
 
-TEST(LineQueue, KeepsOrderAndDropsTheOldestPastTheCap) {
-  chat::LineQueue queue(3);
-  for (int i = 0; i < 5; ++i) queue.Enqueue(chat::MakeChatRecord(std::u16string(1, u'0' + i), u"#000000"));
+TEST(LineQueue, KeepsOrderAndDropsTheOldestPastTheByteCap) {
+  const auto line = [](char16_t c) { return chat::MakeChatRecord(std::u16string(1, c), u"#000000"); };
+  chat::LineQueue queue(3 * chat::LineQueue::CostOf(line(u'0')));
+  for (int i = 0; i < 5; ++i) queue.Enqueue(line(u'0' + i));
   EXPECT_EQ(queue.Size(), 3u);
   EXPECT_EQ(queue.DroppedCount(), 2u);
   auto front = queue.Front();
   ASSERT_TRUE(front);
   EXPECT_EQ(front->record.chat_text, u"2");
   // The cap dropped the front while it was being delivered: the newer line stays.
-  queue.Enqueue(chat::MakeChatRecord(u"5", u"#000000"));
+  queue.Enqueue(line(u'5'));
   queue.PopFront(front->sequence);
   EXPECT_EQ(queue.Front()->record.chat_text, u"3");
   queue.PopFront(queue.Front()->sequence);
   EXPECT_EQ(queue.Front()->record.chat_text, u"4");
+  EXPECT_EQ(queue.Bytes(), 2 * chat::LineQueue::CostOf(line(u'0')));
 }
 
-TEST(LineQueue, ProcessQueuesHoldTheDefaultCap) {
-  chat::LineQueue& queue = chat::DMGiftQueue();
-  queue.Clear();
-  for (size_t i = 0; i < chat::LineQueue::kDefaultCapacity + 10; ++i) {
-    chat::Enqueue(queue, chat::DMShareRecord{});
-  }
-  EXPECT_EQ(queue.Size(), chat::LineQueue::kDefaultCapacity);
-  EXPECT_NE(&chat::DMChatQueue(), &chat::DMGiftQueue());
+TEST(LineQueue, AStuckPeerHoldsAFewMegabytesOfLongLinesAtMost) {
+  chat::LineQueue queue;
+  const auto longest = chat::MakeChatRecord(std::u16string(300, u'弹'), u"#fdfdfd");
+  const size_t fit = chat::LineQueue::kDefaultCapacityBytes / chat::LineQueue::CostOf(longest);
+  for (size_t i = 0; i < fit + 100; ++i) queue.Enqueue(longest);
+  EXPECT_EQ(queue.Size(), fit);
+  EXPECT_EQ(queue.DroppedCount(), 100u);
+  EXPECT_LE(queue.Bytes(), chat::LineQueue::kDefaultCapacityBytes);
+  EXPECT_GT(fit, 5000u);  // still thousands of lines for a peer that comes back
 }
 
 }  // namespace
