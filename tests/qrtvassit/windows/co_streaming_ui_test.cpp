@@ -265,6 +265,14 @@ TEST_F(CoStreamingWindowTest, AcceptAsksTheBroadcasterFirst) {
   {
     BroadcasterWindow camera_missing(2);
     Click(ItemControl(0, "LM_BtnAgree"));
+    QString prompt;
+    Script cancel({{[] { return MessageBox() != nullptr; },
+                    [&] {
+                      prompt = BoxText(MessageBox());
+                      MessageBox()->EndDialog(dui::IDCANCEL);
+                    }}});
+    ASSERT_TRUE(PumpUntil([&] { return cancel.done(); }));
+    EXPECT_EQ(prompt, u"你还未完成摄像头设置，是否完成摄像头设置？");
     EXPECT_EQ(Status(0), "");
     EXPECT_EQ(field(2080), "");
     EXPECT_EQ(camera_missing.Count(41031, 2), 0);
