@@ -152,8 +152,11 @@ void CBarrage::ShowPkInvitation(const broadcaster::PKInvitation& invitation) {
     dui::SMessageBox(this, QString::fromStdString(dialog.message()), QStringLiteral("提示"), dui::MB_OK);
 }
 
-// 9028: the pane shows and counts 3, 2, 1 before the PK countdown.
+// 9028: the pane shows and counts 3, 2, 1 before the PK countdown. A countdown of an
+// earlier PK still running stops first, or both would count and show by turns.
 void CBarrage::StartPkCountdown() {
+  KillTimer(kTimerPkCountdown);
+  KillTimer(kTimerPunishCountdown);
   ShowPKPane(true);
   SetPkTimerText(pk_->BeginStartCountdown());
   SetTimer(kTimerPkStartCountdown, 1000);
@@ -162,6 +165,7 @@ void CBarrage::StartPkCountdown() {
 
 // 9032: the punishment countdown runs while the result waits for the streamer's OK.
 void CBarrage::ShowPkResult(const std::u16string& result) {
+  KillTimer(kTimerPkStartCountdown);
   KillTimer(kTimerPkCountdown);
   SetPkTimerText(pk_->BeginPunishment());
   SetTimer(kTimerPunishCountdown, 1000);
@@ -171,6 +175,7 @@ void CBarrage::ShowPkResult(const std::u16string& result) {
 // 9034: the pane as the restore query found the PK.
 void CBarrage::RestorePkPane(int which) {
   using broadcaster::RestoreCase;
+  for (uintptr_t id : {kTimerPkCountdown, kTimerPkStartCountdown, kTimerPunishCountdown}) KillTimer(id);
   ShowPKPane(true);
   switch (static_cast<RestoreCase>(which)) {
     case RestoreCase::kPkRunning:

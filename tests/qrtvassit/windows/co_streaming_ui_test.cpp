@@ -310,7 +310,7 @@ TEST_F(CoStreamingWindowTest, PkPaneCountsDownAndClosesOnce) {
       8s));
   QStringList shown;
   for (const QString& text : seen) shown << text;
-  EXPECT_EQ(shown.join(u','), QStringLiteral("PK开始倒计时03,PK开始倒计时02,PK开始倒计时01,倒计时04:59"));
+  EXPECT_EQ(shown.join(u',').toStdString(), "PK开始倒计时03,PK开始倒计时02,PK开始倒计时01,倒计时04:59");
   window_->grab().save(QString::fromStdString(Screenshots() + "/pk_pane_countdown.png"));
 
   int ticks = 0;
@@ -323,6 +323,30 @@ TEST_F(CoStreamingWindowTest, PkPaneCountsDownAndClosesOnce) {
   PumpUntil([] { return false; }, 1500ms);  // no second close from a stray tick
   EXPECT_EQ(sim_->CountJournal("/anchorPK/closePK"), 1);
   EXPECT_EQ(Text("text_timerPK"), u"倒计时00:00");
+}
+
+// A second PK start while the first PK counts: the old countdown stops, the new one
+// counts 03, 02, 01 and its full length without the old one showing in between.
+TEST_F(CoStreamingWindowTest, ANewPkStartReplacesTheRunningCountdown) {
+  qrtest::TempDir files;
+  const auto start = [](int after_ms) {
+    return R"({"after_ms":)" + std::to_string(after_ms) +
+           R"(,"body":{"code":"400004","conMicPK":{"anchorPK":{"micType":"40000","response":"1",)"
+           R"("time":"300","other_cid":"789","pk_order":"pk-5"},"user":{"name":"对面的主播"}}}})";
+  };
+  const std::string scenario = qrtest::WriteScenario(files, {start(200), start(5000)});
+  Open({"--scenario", scenario, "--scenario-once"}, true);
+  ASSERT_TRUE(PumpUntil([&] { return Text("text_timerPK") == u"倒计时04:59"; }, 20s));
+  ASSERT_TRUE(PumpUntil([&] { return Text("text_timerPK") == u"PK开始倒计时03"; }, 10s));
+  QStringList seen;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const QString text = Text("text_timerPK");
+        if (seen.isEmpty() || seen.back() != text) seen << text;
+        return text == u"倒计时04:59";
+      },
+      8s));
+  EXPECT_EQ(seen.join(u',').toStdString(), "PK开始倒计时03,PK开始倒计时02,PK开始倒计时01,倒计时04:59");
 }
 
 TEST_F(CoStreamingWindowTest, ScoresResultBoxAndPunishmentThenTheEnd) {
