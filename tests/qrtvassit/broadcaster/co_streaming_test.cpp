@@ -366,6 +366,26 @@ TEST_F(CoStreamingTest, AvatarDownloadsKeepOnlyImagesInsidePict) {
   EXPECT_EQ(Received(qrba::kMsgAvatarsChanged), 2);
 }
 
+// A picture that never comes holds nobody: the entry and its notice are there while
+// the download still waits.
+TEST_F(CoStreamingTest, AStalledPictureHoldsNeitherTheEntryNorTheDispatcher) {
+  qrtest::TempDir files;
+  const std::string answers = files / "answers.json";
+  qrtest::WriteFileText(answers, R"({"/slow.png":{"raw":"never","delay_ms":60000}})");
+  qrtest::SimProcess sim({"--answers", answers});
+  ASSERT_TRUE(sim.started());
+  Body(Invite("1", "1", "1", "http://127.0.0.1:" + std::to_string(sim.http_port()) + "/slow.png"));
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return sim.CountJournal("/slow.png") == 1; }));
+  EXPECT_EQ(list_->Count(), 1u);
+  EXPECT_EQ(Notices().size(), 1u);
+  EXPECT_EQ(AvatarFetcher::Running(), 1);  // still waiting for its bytes
+  Body(Invite("2", "2"));  // the next body goes through at once
+  EXPECT_EQ(list_->Count(), 2u);
+  sim.Kill();
+  EXPECT_TRUE(qrtest::WaitUntil([] { return AvatarFetcher::Running() == 0; }));
+  EXPECT_EQ(Received(qrba::kMsgAvatarsChanged), 0);
+}
+
 // The close requests carry the PK's order and opponent room, signed.
 TEST_F(CoStreamingTest, CloseRequestsNameTheOrderAndTheOpponent) {
   qrtest::SimProcess sim;
