@@ -12,6 +12,9 @@
 #include "common/dui/host_dialog.h"
 #include "common/dui/tab_ctrl.h"
 #include "common/net/platform_api.h"
+#include "qrtvassit/broadcaster/broadcaster_bridge.h"
+#include "qrtvassit/broadcaster/broadcaster_window.h"
+#include "qrtvassit/push/barrage_messages.h"
 #include "qrtvassit/shell/run_mode.h"
 #include "qrtvassit/windows/barrage_messages.h"
 #include "qrtvassit/windows/barrage_wnd.h"
@@ -24,11 +27,6 @@ namespace {
 QPoint UnpackPoint(dui::LPARAM lparam) {
   const auto packed = static_cast<win::WPARAM>(lparam);
   return QPoint(static_cast<int16_t>(win::LoWord(packed)), static_cast<int16_t>(win::HiWord(packed)));
-}
-
-void PostToBroadcaster(uint32_t message) {
-  if (const win::HWND broadcaster = win::FindWindow(kBroadcasterClass, kBroadcasterTitle))
-    win::PostMessage(broadcaster, message, 0, 0);
 }
 
 }  // namespace
@@ -76,7 +74,7 @@ void CBarrage::OnMenuCommand(int id) {
         CDMSetingWnd dialog;
         dialog.DoModal(this);
       } else {
-        PostToBroadcaster(msg::kBroadcasterShowSettings);
+        broadcaster::PostToBroadcaster(kMsgToBroadcasterShowSettings);
       }
       break;
     case menu::kExit:
@@ -180,19 +178,19 @@ void CBarrage::ExitCommand() {
     CloseSequence();
     return;
   }
-  const QString status = text_livestatus_ ? text_livestatus_->GetWindowText() : QString();
-  if (status != u"未直播" &&
+  if (live_status_ != QString::fromUtf16(broadcaster::kNotLive) &&
       dui::SMessageBox(this, QStringLiteral("连麦状态下，关闭弹幕助手将无法获取连麦相关信息，请确认是否关闭"),
                        QStringLiteral("提示"), dui::MB_YESNO) != dui::IDYES) {
     return;
   }
-  PostToBroadcaster(msg::kBroadcasterAssistantExits);
+  broadcaster::PostToBroadcaster(kMsgToBroadcasterAssistantExits);
   CloseSequence();
 }
 
 void CBarrage::CloseSequence() {
   if (closing_) return;
   closing_ = true;
+  if (bridge_) bridge_->StopWriter();  // at most 200 ms; a writer inside a block wait ends by itself
   // The core stops its workers (push, dispatcher, gift thanks) with a bounded wait.
   core_->Shutdown();
   StopCoStreamingWorkers();

@@ -13,8 +13,11 @@
 #include "common/dui/tab_ctrl.h"
 #include "common/win/profile.h"
 #include "common/win/tick.h"
+#include "qrtvassit/broadcaster/broadcaster_bridge.h"
+#include "qrtvassit/broadcaster/broadcaster_window.h"
 #include "qrtvassit/chat/gift_ledger.h"
 #include "qrtvassit/chat/markup.h"
+#include "qrtvassit/push/barrage_messages.h"
 #include "qrtvassit/shell/run_mode.h"
 #include "qrtvassit/shell/display_settings.h"
 #include "qrtvassit/shell/settings_store.h"
@@ -56,6 +59,7 @@ CBarrage::CBarrage() : dui::SHostWnd(QStringLiteral("LAYOUT:XML_BARRAGE")) {
   WriteBarrageWindowDefaults();
   opacity_ = ReadBarrageDisplaySettings().opacity;
   core_ = std::make_unique<chat::BarrageCore>(static_cast<chat::BarrageView&>(*this), CoreOptions());
+  if (!IsStandaloneMode()) bridge_ = std::make_unique<broadcaster::BroadcasterBridge>(core_->shared_context());
   if (auto* app = dui::SApplication::Instance()) app->AddMessageFilter(this);
 }
 
@@ -99,6 +103,9 @@ bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARA
       return true;  // the core's (nothing to do without one); 7024 has no effect
     case msg::kTrayCallback:
       if (static_cast<uint32_t>(lparam) == win::WM_RBUTTONUP && IsWindowEnabled()) ShowTrayMenu();
+      return true;
+    case kMsgCoStreamingPrompt:
+      ShowReadinessPrompt(wparam, lparam);
       return true;
     case win::WM_COMMAND:
       if (win::HiWord(wparam) == 0) OnMenuCommand(win::LoWord(wparam));
@@ -167,6 +174,7 @@ void CBarrage::OnInitDialog() {
   if (gift_fix_) gift_fix_->SetAdapter(gift_adapter_);
   core_->AttachGiftPane();  // the core adds the placeholder to model and view
   core_->StartThanks();
+  if (bridge_) bridge_->StartWriter();
   StartPkRestore();
 }
 
@@ -185,10 +193,10 @@ void CBarrage::LookUpControls() {
 
 // Beside the broadcaster window when it runs: right edge on its left edge, own top kept.
 void CBarrage::PlaceBesideBroadcaster() {
-  const win::HWND broadcaster = win::FindWindow(kBroadcasterClass, kBroadcasterTitle);
+  const win::HWND beside = broadcaster::FindBroadcasterWindow();
   const QRect own = GetWindowRect();
   SetTopmost(true);
-  const std::optional<win::Rect> other = broadcaster ? win::GetWindowRect(broadcaster) : std::nullopt;
+  const std::optional<win::Rect> other = beside ? win::GetWindowRect(beside) : std::nullopt;
   if (other) {
     SetWindowPos(QRect(other->left - own.width(), own.top(), own.width(), own.height()));
     ShowWindow(StartupShowCommand() != 0 ? dui::SW_SHOW : dui::SW_HIDE);
@@ -226,9 +234,8 @@ void CBarrage::OnSettingsChanged() {
 void CBarrage::OnTimer(uintptr_t id) {
   if (id == timer::kKeepTopmost) KeepTopmost();
   else if (id == timer::kClickThrough) FollowCursorWhileLocked();
+  else if (id == timer::kLiveStatus) RefreshLiveStatus();
   else OnPkTimer(id);
-  // Timer 3 (live status of the broadcaster program) arrives with the broadcaster link;
-  // until then the layout's texts stay.
 }
 
 // Not while a modal dialog or a menu of the program is open: raising the window would

@@ -31,6 +31,7 @@ namespace qr::broadcaster {
 class CoStreamingPk;
 class PkState;
 struct PKInvitation;
+class BroadcasterBridge;
 }  // namespace qr::broadcaster
 
 namespace qr::qrba {
@@ -108,8 +109,15 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
   void RestorePkPane(int which);
   void ShowPkScores();
   void SetPkTimerText(const std::u16string& text);
+  // The broadcaster link (barrage_link.cpp): timer 3 and the readiness prompts (9026).
+  void RefreshLiveStatus();
+  void ShowReadinessPrompt(dui::WPARAM kind, dui::LPARAM text);
 
   std::unique_ptr<chat::BarrageCore> core_;  // created by the constructor, never null
+  // Embedded mode only: the shared block and its writer thread.
+  std::unique_ptr<broadcaster::BroadcasterBridge> bridge_;
+  // The live-status text of the latest refresh (empty before the first).
+  QString live_status_;
   std::shared_ptr<CGiftFix> gift_adapter_;
   std::shared_ptr<CLianMaiListAdapter> lianmai_adapter_;
   std::shared_ptr<broadcaster::PkState> pk_;

@@ -414,47 +414,21 @@ TEST_F(AssistantTest, SettingsDialogWritesLiveAndOkRewritesSizeAndOpacityButNotT
   EXPECT_EQ(qrtest::XWindowAlpha(xwindow), 105);
 }
 
-TEST_F(AssistantTest, EmbeddedExitAsksWhileNotOffAirThenTellsTheBroadcasterAndEnds) {
+// The menu stays above the window while it is open (the window re-asserts its topmost
+// place every second). The exit question itself needs the live status broadcaster-sim
+// offers: broadcaster_e2e_test.cpp.
+TEST_F(AssistantTest, TheContextMenuStaysAboveTheWindowWhileItIsOpen) {
   StartSim();
-  dui::SApplication local("OBSWindowClass");
-  constexpr uint32_t kAssistantExits = 4030;
-  auto broadcaster = ShowLocalWindow("QuorinToolWnd", QRect(900, 100, 600, 600), {kAssistantExits});
   AssistantProcess app({"123"});
   const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
   ASSERT_NE(barrage, 0u);
-  const QRect rect = qrtest::WindowRect(barrage);
-  const auto ask = [&] {
-    ChooseMenuItem(rect, 3, 1);  // "退出"
-    return qrtest::WaitForAssistantWindow("提示");  // a message box takes its caption as title
-  };
-
-  // The menu stays above the window while it is open (the window re-asserts its topmost
-  // place every second).
-  const QPoint at = rect.topLeft() + QPoint(200, 20);
+  const QPoint at = qrtest::WindowRect(barrage).topLeft() + QPoint(200, 20);
   const QRect menu_area(at, QSize(120, 140));
   const QImage before = Screenshot(menu_area, "menu_closed");
   ClickAt(at, 3);
   PumpFor(1500ms);
   EXPECT_NE(Screenshot(menu_area, "menu_open"), before);
   qrtest::PressKey("Escape");
-  PumpFor(300ms);
-
-  win::HWND box = ask();
-  ASSERT_NE(box, 0u);
-  const QRect box_rect = qrtest::WindowRect(box);
-  Screenshot(box_rect.united(rect), "exit_question");
-  ClickAt(box_rect.topLeft() + QPoint(225, 142));  // 否
-  ASSERT_TRUE(PumpUntil([&] { return !win::IsWindow(box); }));
-  PumpFor(500ms);
-  EXPECT_TRUE(app.Running());
-  EXPECT_TRUE(broadcaster->received.empty());
-
-  box = ask();
-  ASSERT_NE(box, 0u);
-  ClickAt(qrtest::WindowRect(box).topLeft() + QPoint(115, 142));  // 是
-  EXPECT_TRUE(PumpUntil([&] { return !app.Running(); }, 15s));
-  EXPECT_EQ(app.WaitForExit(1s), 0);
-  EXPECT_TRUE(PumpUntil([&] { return broadcaster->received == std::vector<uint32_t>{kAssistantExits}; }));
 }
 
 TEST_F(AssistantTest, ClosingWritesTheClosingTimeInEmbeddedModeOnly) {

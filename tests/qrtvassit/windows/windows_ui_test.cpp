@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <atomic>
 
 #include "common/controls/edit2.h"
 #include "common/dui/app.h"
 #include "common/dui/chat_edit.h"
 #include "common/dui/list_view.h"
+#include "common/dui/host_dialog.h"
 #include "common/dui/split_wnd.h"
+#include "common/win/message_loop.h"
+#include "qrtvassit/broadcaster/broadcaster_window.h"
+#include "qrtvassit/broadcaster/share_block.h"
+#include "qrtvassit/push/barrage_messages.h"
 #include "qrtvassit/shell/settings_store.h"
 #include "qrtvassit/windows/assistant_toolkit.h"
 #include "qrtvassit/windows/barrage_wnd.h"
@@ -147,6 +154,132 @@ TEST_F(BarrageWindowTest, SystemNoticeShowsOnlyWithWParamTwo) {
   barrage().SendMessage(1325, 2, reinterpret_cast<win::LPARAM>(notice));
   ASSERT_EQ(chat_->GetParagraphCount(), before + 1);
   EXPECT_TRUE(chat_->GetParagraphText(before).contains(QString::fromUtf8(notice)));
+}
+
+// The readiness check as the co-streaming acceptance calls it on the window thread: the
+// broadcaster's answer picks the prompt (9026), and only OK to the camera prompt posts 4031.
+TEST_F(BarrageWindowTest, ReadinessPromptsShowTheirTextAndOnlyOkToTheCameraPromptAsksTheBroadcaster) {
+  std::atomic<win::LRESULT> answer{0};
+  std::atomic<int> camera_posts{0};
+  win::MessageLoopThread broadcaster_thread;
+  win::HWND broadcaster = 0;
+  broadcaster_thread.Invoke([&] {
+    win::WindowDefinition d;
+    d.class_name = broadcaster::kBroadcasterClass;
+    d.title = broadcaster::kBroadcasterTitle;
+    d.dispatcher = broadcaster_thread.loop();
+    d.handler = [&](uint32_t msg, win::WPARAM, win::LPARAM) -> win::LRESULT {
+      if (msg == qrba::kMsgToBroadcasterSetUpCamera) ++camera_posts;
+      return msg == qrba::kMsgToBroadcasterReadiness ? answer.load() : 0;
+    };
+    broadcaster = win::RegisterWindow(d);
+  });
+  ASSERT_NE(broadcaster, 0u);
+
+  const QString camera = QStringLiteral("你还未完成摄像头设置，是否完成摄像头设置？");
+  const struct Case {
+    win::LRESULT answer;
+    int button;  // 0: no prompt
+    QString text;
+    int posts;
+  } cases[] = {{2, dui::IDOK, camera, 1},
+               {1, dui::IDCANCEL, camera, 0},
+               {3, dui::IDOK, QStringLiteral("请先开播"), 0},
+               {7, 0, QString(), 0}};
+  for (const Case& c : cases) {
+    answer = c.answer;
+    camera_posts = 0;
+    QString shown;
+    bool answered = false;
+    // Answers the message box once it is up, with the case's button.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (dui::SHostWnd* host : dui::SApplication::Instance()->GetHosts()) {
+        auto* box = dynamic_cast<dui::SHostDialog*>(host);
+        if (!box || !box->isVisible() || box->GetTitle() != QStringLiteral("提示") || answered) continue;
+        if (dui::SWindow* text = box->FindChildByName(QStringLiteral("msgtext"))) shown = text->GetWindowText();
+        answered = true;
+        box->EndDialog(c.button);
+      }
+    });
+    poll.start(10);
+    EXPECT_EQ(broadcaster::CheckBroadcasterReadiness(barrage().GetHwnd()), c.button == 0) << c.answer;
+    if (c.button != 0) {
+      EXPECT_TRUE(qrtest::WaitUntil([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return answered;
+      })) << c.answer;
+    }
+    Settle();
+    broadcaster_thread.Invoke([] {});  // a post made meanwhile has been handled
+    EXPECT_EQ(shown, c.text) << c.answer;
+    EXPECT_EQ(camera_posts.load(), c.posts) << c.answer;
+  }
+  broadcaster_thread.Invoke([&] { win::UnregisterWindow(broadcaster); });
+}
+
+// Embedded mode's title area follows the broadcaster program's live-info block on every
+// refresh: its texts, the frame-loss warning at 10 % and more, and "未直播" without it.
+TEST(BarrageLiveStatusTest, TitleAreaShowsTheBroadcastersTextsAndWarnsFromTenPercent) {
+  qrtest::ScopedHome home;
+  const char* const argv[] = {"QuorinBarrageTool", "123"};
+  qrba::RecordStartup(2, argv);
+  ASSERT_FALSE(qrba::IsStandaloneMode());
+  broadcaster::CShareBlock live;
+  ASSERT_TRUE(live.Open(broadcaster::kLiveInfoShareData, true));
+  live.WriteLiveInfo({u"42", u"直播中", u"xxxxx3(12.50%)", u""});
+
+  dui::SApplication app(QString::fromLatin1(qrba::kAssistantHostClass));
+  qrba::InitSettingsFile(home / "data", qrba::kSettingsFileName);
+  qrba::RegisterAssistantClasses(app);
+  ASSERT_TRUE(qrba::AddAssistantResources(app));
+  qrba::CBarrage barrage;
+  ASSERT_TRUE(barrage.Create());
+  const auto text = [&](const char* name) {
+    dui::SWindow* control = barrage.FindChildByName(QString::fromLatin1(name));
+    return control ? control->GetWindowText() : QStringLiteral("<missing>");
+  };
+  const auto visible = [&](const char* name) {
+    dui::SWindow* control = barrage.FindChildByName(QString::fromLatin1(name));
+    return control && control->IsVisibleSelf();
+  };
+  EXPECT_FALSE(visible("DMAssit_Title"));
+  for (const char* name : {"status", "viewer", "frame_lossrate", "text_livestatus", "text_viewer",
+                           "text_framelossrate"})
+    EXPECT_TRUE(visible(name)) << name;
+
+  auto* chat = barrage.FindChildByName2<dui::SChatEdit>(QStringLiteral("edit_info"));
+  ASSERT_NE(chat, nullptr);
+  const auto warnings = [&] {
+    int n = 0;
+    for (int i = 0; i < chat->GetParagraphCount(); ++i) n += chat->GetParagraphText(i).contains(u"当前丢帧率超过10%");
+    return n;
+  };
+  const auto pump_until = [](const std::function<bool()>& condition) {
+    return qrtest::WaitUntil([&] {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      return condition();
+    });
+  };
+  // Every refresh warns again while the rate stays at 10 % or more.
+  ASSERT_TRUE(pump_until([&] { return warnings() >= 3; }));
+  EXPECT_EQ(text("text_livestatus"), u"直播中");
+  EXPECT_EQ(text("text_viewer"), u"42");
+  EXPECT_EQ(text("text_framelossrate"), u"3(12.50%)");
+
+  live.WriteLiveInfo({u"43", u"直播中", u"xxxxx0(9.99%)", u""});
+  ASSERT_TRUE(pump_until([&] { return text("text_framelossrate") == u"0(9.99%)"; }));
+  Settle();
+  const int before = warnings();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  pump_until([&] { return std::chrono::steady_clock::now() >= until; });
+  EXPECT_EQ(warnings(), before);
+
+  live.Close();  // the broadcaster program is gone
+  EXPECT_TRUE(pump_until([&] { return text("text_livestatus") == u"未直播"; }));
+  EXPECT_EQ(text("text_viewer"), u"0");
+  EXPECT_EQ(text("text_framelossrate"), u"0(0.00%)");
+  barrage.SendMessage(win::WM_CLOSE, 0, 0);
 }
 
 // The window fed by the real core and platform-sim: a sender's gifts of one kind merge
