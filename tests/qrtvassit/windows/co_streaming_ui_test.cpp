@@ -235,7 +235,8 @@ TEST_F(CoStreamingWindowTest, ItemViewsInEveryStateAndTheTabMark) {
 }
 
 // Accepting: without the broadcaster program the entry connects and the others expire;
-// 9035 and 9036 end the connecting entry.
+// 9036 connects it, and a later 9035 finds nothing connecting (the end to end test
+// shows 9035 failing a connecting entry).
 TEST_F(CoStreamingWindowTest, AcceptWithoutTheBroadcasterThenItsOutcome) {
   Open();
   for (const char* uid : {"1", "2", "3"}) Invite(uid, std::string("主播") + uid);
@@ -246,10 +247,10 @@ TEST_F(CoStreamingWindowTest, AcceptWithoutTheBroadcasterThenItsOutcome) {
   EXPECT_EQ(Status(0), "请求已失效");
   EXPECT_EQ(Status(1), "连麦建立中");
   EXPECT_EQ(Status(2), "已拒绝");  // closed entries keep their text
-  window_->SendMessage(qrba::kMsgCoStreamingFailed);
-  EXPECT_EQ(Status(1), "连麦失败");
-  window_->SendMessage(qrba::kMsgCoStreamingSucceeded);  // nothing connects any more
-  EXPECT_EQ(Status(1), "连麦失败");
+  window_->SendMessage(qrba::kMsgCoStreamingSucceeded);
+  EXPECT_EQ(Status(1), "连麦成功");
+  window_->SendMessage(qrba::kMsgCoStreamingFailed);  // nothing connects any more
+  EXPECT_EQ(Status(1), "连麦成功");
 }
 
 // With the broadcaster program: answer 2 stops the acceptance (nothing written, no
