@@ -27,7 +27,7 @@ std::string SafeStem(std::u16string_view name) {
   for (char16_t& c : cleaned)
     if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F) c = u'_';
   std::string stem = CutUtf8(win::Utf16ToUtf8(cleaned), kMaxStemBytes);
-  if (stem.empty()) stem = "_";
+  if (stem.empty()) stem.push_back('_');
   return stem;
 }
 
@@ -39,7 +39,9 @@ std::optional<std::string> AvatarPath(const std::string& data_folder, std::u16st
   const std::filesystem::path folder = std::filesystem::path(data_folder) / "Pict";
   std::filesystem::create_directories(folder, error);
   if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
-  return (folder / (SafeStem(display_name) + ".png")).string();
+  std::string file = SafeStem(display_name);
+  file += ".png";
+  return (folder / file).string();
 }
 
 bool IsImageFile(const std::string& path) {
