@@ -18,9 +18,9 @@ QByteArray Layout(int width, int height) {
              "colorBkgnd=\"#1e2024\" colorText=\"#e8e8e8\" font=\"size:13\">"
              "<text name=\"sim_title\" pos=\"12,8,-12,@24\" colorText=\"#f0f0f0\" "
              "text=\"broadcaster-sim (QuorinToolWnd)\"/>"
-             "<text name=\"sim_state\" pos=\"12,36,-12,@24\"/>"
-             "<text name=\"sim_status\" pos=\"12,64,-12,@24\" colorText=\"#818685\"/>"
-             "<text name=\"sim_lines\" pos=\"12,96,-12,-12\" multiLines=\"1\" valign=\"top\"/>"
+             "<text name=\"sim_state\" pos=\"12,36,-12,@24\" colorText=\"#d6d9de\"/>"
+             "<text name=\"sim_status\" pos=\"12,64,-12,@24\" colorText=\"#a9adb3\"/>"
+             "<text name=\"sim_lines\" pos=\"12,96,-12,-12\" multiLines=\"1\" valign=\"top\" colorText=\"#d6d9de\"/>"
              "</window>")
       .arg(width)
       .arg(height)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/test_env.h"
@@ -54,6 +55,31 @@ TEST(RuntimeFolder, AFolderOfSomeoneElseOrALinkIsRefused) {
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
   EXPECT_EQ(win::RuntimeFolder(), "");
+}
+
+// Another user made /tmp's name for a user first (it is world-writable): that user's
+// processes meet in their home folder instead, never in the folder someone else owns.
+TEST(RuntimeFolder, ANameTakenInTmpByAnotherUserFallsBackToTheHomeFolder) {
+  if (getuid() != 0) GTEST_SKIP() << "playing two users needs root";
+  constexpr uid_t kVictim = 65534;
+  qrtest::TempDir home;
+  ASSERT_EQ(chown(home.path().c_str(), kVictim, kVictim), 0);
+  const std::string squatted = "/tmp/quorin-run-" + std::to_string(kVictim);
+  const bool made_here = mkdir(squatted.c_str(), 0777) == 0;  // "another user" (root here)
+  struct stat st {};
+  ASSERT_EQ(lstat(squatted.c_str(), &st), 0);
+  if (st.st_uid == kVictim) GTEST_SKIP() << squatted << " already belongs to its user";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    if (setgid(kVictim) != 0 || setuid(kVictim) != 0) _exit(2);
+    _exit(win::RuntimeFolder() == home.path() + "/.quorin-run" ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (made_here) rmdir(squatted.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
