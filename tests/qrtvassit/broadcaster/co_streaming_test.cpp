@@ -4,6 +4,7 @@
 // answers the requests and serves the pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -304,6 +305,37 @@ TEST_F(CoStreamingTest, PkStartScoresResultAndEnd) {
   EXPECT_EQ(Received(qrba::kMsgPkEnd), 2);
   ASSERT_TRUE(broadcaster_.WaitFor(k7024, 11));
   EXPECT_EQ(broadcaster_.Count(k7024, 11), 1);
+}
+
+// Bodies of the wrong shape: members of other types, missing objects, absurd numbers.
+// Nothing crashes, lengths that are no numbers count as 0, and a cid that is no text
+// leaves the scores alone.
+TEST_F(CoStreamingTest, BodiesOfTheWrongShapeChangeNothingOrReadAsDefaults) {
+  const char* bodies[] = {
+      R"({"code":"600001","conMic":[]})",
+      R"({"code":"600001","conMic":{"conMic":"10000","user":{"uid":{"a":1},"name":[1,2]}}})",
+      R"({"code":"600001","conMic":{"conMic":{"micType":10000,"verifyKey":{}},"channel":{"views":"-5"},"user":{"uid":7}}})",
+      R"({"code":"400003","conMic":{"conMic":{"micType":["20002"]}}})",
+      R"({"code":"600002","conMicPK":{"conMic":{"micType":"30000","time":{},"type":[]},"user":{"name":null}}})",
+      R"({"code":"400004","conMicPK":{"anchorPK":{"micType":"40000","response":"1","time":"forever"}}})",
+      R"({"code":"400005","conMicPKGift":{"giftPK":{"cid":["123"],"fans":"99999999999999999999"}}})",
+      R"({"code":"400006","conMicPKClose":{"giftPKClose":{"punishTime":"-2147483648","main_score":"x"}}})",
+      R"({"code":"400007","conMicPKPunishClose":[]})",
+  };
+  for (const char* body : bodies) Body(body);
+  ASSERT_TRUE(WaitReceived(qrba::kMsgPkInvite));
+  ASSERT_TRUE(WaitReceived(qrba::kMsgPkResult));
+  // The invitation with a numeric micType and uid still lists: numbers read as their text.
+  ASSERT_EQ(list_->Count(), 1u);
+  EXPECT_EQ(list_->Items()[0].uid, "7");
+  EXPECT_EQ(U8(list_->Items()[0].popularity), "0");
+  const PkFields fields = pk_->Snapshot();
+  EXPECT_EQ(fields.pk_seconds, 0);      // "forever" is no number
+  EXPECT_EQ(fields.punish_seconds, 0);  // nor is a negative length
+  EXPECT_EQ(U8(fields.own_score), "0");
+  EXPECT_EQ(U8(fields.opponent_score), "0");
+  EXPECT_EQ(Received(qrba::kMsgPkStart), 1);
+  EXPECT_EQ(Received(qrba::kMsgPkEnd), 1);
 }
 
 // The refusal worker against platform-sim: status 1 refuses, 0 or none expires, no JSON
