@@ -128,8 +128,8 @@ class BarrageCore {
   void Shutdown(std::chrono::milliseconds bound = std::chrono::milliseconds(500));
 
   ChatContext& context();
-  // The same, shared: a worker that may outlive the core (the broadcaster writer)
-  // keeps the context and its line queues alive with it.
+  // The same, shared: a worker that may outlive the core (the broadcaster writer, the
+  // co-streaming and PK workers) keeps the context and its line queues alive with it.
   std::shared_ptr<ChatContext> shared_context();
   Counters counters() const;
   // The line queues to the broadcaster program (chat lines, gift-pane updates); the

@@ -77,6 +77,9 @@ struct ChatContext {
 
   // Co-streaming and PK bodies; ignored while null.
   std::atomic<CoStreamingHandler*> co_streaming{nullptr};
+  // Keeps that handler alive for as long as a worker holds this context (a dispatcher
+  // still running after shutdown). Set once, before the workers start.
+  std::shared_ptr<CoStreamingHandler> co_streaming_owner;
 
   // Every finished line as parts (the stream overlay); ignored while null. Set before
   // the workers start and never changed afterwards; shared, so a worker that outlives

@@ -52,6 +52,9 @@ inline constexpr uint32_t kMsgPkPunishCloseRequest = 9033;
 inline constexpr uint32_t kMsgPkRestore = 9034;             // wParam case 1-5
 inline constexpr uint32_t kMsgCoStreamingFailed = 9035;     // from the broadcaster program
 inline constexpr uint32_t kMsgCoStreamingSucceeded = 9036;  // from the broadcaster program
+// Posted by an avatar download once a new picture is in place in "Pict": the
+// co-streaming list and an open PK invitation load their pictures again.
+inline constexpr uint32_t kMsgAvatarsChanged = 9037;
 
 // --- Messages to the broadcaster program's window (lParam 0) -------------------------
 // Posted unless stated; see qrtvassit/broadcaster/broadcaster_window.h.

@@ -198,6 +198,7 @@ void CBarrage::CloseSequence() {
   if (bridge_) bridge_->StopWriter();  // at most 200 ms; a writer inside a block wait ends by itself
   // The core stops its workers (push, dispatcher, gift thanks) with a bounded wait.
   core_->Shutdown();
+  StopCoStreamingWorkers();
   DestroyWindow();
   tray_.Delete();
   if (auto* app = dui::SApplication::Instance()) app->PostQuitMessage(0);

@@ -78,6 +78,7 @@ CBarrage::~CBarrage() {
   core_->Shutdown();
   if (edit_info_) edit_info_->SetOnPainted(nullptr);
   overlay_->Stop();
+  StopCoStreamingWorkers();
   tray_.Delete();
   if (IsWindowCreated()) DestroyWindow();
 }
@@ -95,6 +96,7 @@ bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARA
     return true;
   }
   if (msg == kMsgSettingsChanged) OnSettingsChanged();  // then the core's copies below
+  if (HandleCoStreamingMessage(msg, wparam, lparam)) return true;
   if (std::optional<win::LRESULT> answer = core_->HandleMessage(msg, wparam, lparam)) {
     result = *answer;
     return true;
@@ -107,12 +109,6 @@ bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARA
       return true;
     case kMsgCoStreamingPrompt:
       ShowReadinessPrompt(wparam, lparam);
-      return true;
-    case kMsgCoStreamingFailed:
-      SendMessage(kMsgCoStreamingState, 7, 0);
-      return true;
-    case kMsgCoStreamingSucceeded:
-      SendMessage(kMsgCoStreamingState, 8, 0);
       return true;
     case win::WM_COMMAND:
       if (win::HiWord(wparam) == 0 && (win::LoWord(wparam) == menu::kCopyOverlayChat ||
@@ -144,9 +140,6 @@ bool CBarrage::ProcessWindowMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARA
       OnTimer(wparam);
       return true;
     default:
-      // Co-streaming and PK messages (9024-9034): their handlers come with the
-      // broadcaster link; until then they change nothing.
-      if (msg >= kMsgCoStreamingInvite && msg <= kMsgPkRestore) return true;
       break;
   }
   return dui::SHostWnd::ProcessWindowMessage(msg, wparam, lparam, result);
@@ -158,6 +151,7 @@ void CBarrage::OnInitDialog() {
   initialised_ = true;
   SetPaintOver(true);
   LookUpControls();
+  InitCoStreaming();
   if (auto* unlock = FindChildByName(QStringLiteral("btn_unlock"))) unlock->SetVisible(true);
   if (auto* lock = FindChildByName(QStringLiteral("btn_lock"))) lock->SetVisible(false);
 
@@ -193,7 +187,7 @@ void CBarrage::OnInitDialog() {
   core_->AttachGiftPane();  // the core adds the placeholder to model and view
   core_->StartThanks();
   if (bridge_) bridge_->StartWriter();
-  // The running-PK restore query arrives with the PK scoreboard.
+  StartPkRestore();
 }
 
 void CBarrage::CopyOverlayAddress(int command) {
@@ -257,6 +251,7 @@ void CBarrage::OnTimer(uintptr_t id) {
   if (id == kTimerTopmost) KeepTopmost();
   else if (id == kTimerClickThrough) FollowCursorWhileLocked();
   else if (id == kTimerLiveStatus) RefreshLiveStatus();
+  else OnPkTimer(id);
 }
 
 // Not while a modal dialog or a menu of the program is open: raising the window would
@@ -304,7 +299,7 @@ void CBarrage::ShowPKPane(bool show) {
   if (!split_row_) return;
   for (dui::SWindow* text : pk_texts_)
     if (!text) return;
-  // The names and scores are filled by the PK scoreboard when it shows the pane.
+  if (show) ShowPkScores();  // names and scores from the PK state
   for (dui::SWindow* text : pk_texts_) text->SetVisible(show);
   split_row_->ShowPane(2, show);
 }

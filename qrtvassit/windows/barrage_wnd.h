@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,9 @@ class SMenuEx;
 }  // namespace qr::dui
 
 namespace qr::broadcaster {
+class CoStreamingPk;
+class PkState;
+struct PKInvitation;
 class BroadcasterBridge;
 }  // namespace qr::broadcaster
 
@@ -37,6 +41,8 @@ namespace qr::qrba {
 class CGiftFix;
 class ChatViewFeed;
 class ViewProbe;
+class CLianMaiListAdapter;
+class CPKAgreeWnd;
 
 class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat::BarrageView {
  public:
@@ -55,6 +61,9 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
 
   bool IsLocked() const { return locked_; }
   CGiftFix* GiftAdapter() const { return gift_adapter_.get(); }
+  CLianMaiListAdapter* LianMaiAdapter() const { return lianmai_adapter_.get(); }
+  // The PK invitation dialog on screen, or nullptr.
+  CPKAgreeWnd* OpenPkDialog() const { return open_pk_dialog_; }
 
  protected:
   void OnPaintOver(QPainter& painter) override;
@@ -91,6 +100,20 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
   void StartPushWorker();
   void RestartPushWorker();
 
+  // Co-streaming list and PK pane (barrage_costreaming.cpp).
+  void InitCoStreaming();
+  void StartPkRestore();
+  void StopCoStreamingWorkers();
+  bool HandleCoStreamingMessage(uint32_t msg, dui::WPARAM wparam, dui::LPARAM lparam);
+  bool OnPkTimer(uintptr_t id);
+  void AcceptInvitation(int index);
+  void RefuseInvitation(int index);
+  void ShowPkInvitation(const broadcaster::PKInvitation& invitation);
+  void StartPkCountdown();
+  void ShowPkResult(const std::u16string& result);
+  void RestorePkPane(int which);
+  void ShowPkScores();
+  void SetPkTimerText(const std::u16string& text);
   // The broadcaster link (barrage_link.cpp): timer 3 and the readiness prompts (9026).
   void RefreshLiveStatus();
   void ShowReadinessPrompt(dui::WPARAM kind, dui::LPARAM text);
@@ -108,6 +131,11 @@ class CBarrage : public dui::SHostWnd, public dui::IMessageFilter, private chat:
   QTimer gift_refresh_;  // a gift-pane change waits for it (GiftPaneChanged)
   std::unique_ptr<ChatViewFeed> chat_feed_;  // once "edit_info" is found
   std::unique_ptr<ViewProbe> probe_;  // QRBA_VIEW_PROBE only (bench/e2e)
+  std::shared_ptr<CLianMaiListAdapter> lianmai_adapter_;
+  std::shared_ptr<broadcaster::PkState> pk_;
+  std::shared_ptr<broadcaster::CoStreamingPk> co_streaming_;
+  std::shared_ptr<std::atomic<bool>> pk_restore_stop_;
+  CPKAgreeWnd* open_pk_dialog_ = nullptr;
   dui::STrayIcon tray_;
   int opacity_ = 100;  // the copy of "TransBack" the alpha was last set from
   bool locked_ = false;

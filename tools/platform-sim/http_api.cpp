@@ -15,6 +15,7 @@
 
 #include "common/net/percent_encoding.h"
 #include "common/win/text.h"
+#include "tools/platform-sim/answer_clock.h"
 #include "tools/platform-sim/request_check.h"
 
 namespace qr::sim {
@@ -201,6 +202,7 @@ struct HttpApi::Impl {
     if (answer->delay_ms > 0) Delay(answer->delay_ms);
     std::string body = answer->body;
     ReplaceAll(body, "{ws_port}", std::to_string(push_port.load()));
+    body = FillClock(std::move(body), std::time(nullptr));
     res.status = answer->http_status;
     res.set_content(body, answer->content_type.c_str());
   }

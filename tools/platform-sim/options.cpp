@@ -114,7 +114,9 @@ more than 300 s off gets {"status":0,...}.
 Answers file: {"<path>": ANSWER or [ANSWER, ...], ...}; the first ANSWER whose "when" matches
 is used. ANSWER: {"when": {"param": "value", ...}, "body": <JSON>, "raw": "<text>",
 "http_status": 200, "content_type": "...", "delay_ms": 0}. "raw" is sent as it is instead of
-"body"; "{ws_port}" in an answer is replaced by the push server's port.
+"body"; "{ws_port}" in an answer is replaced by the push server's port, and "{now}",
+"{now+N}", "{now-N}" by the Unix time in seconds when answering, plus or minus N (a JSON number
+when the placeholder is a whole quoted string: "updateTime":"{now-1}").
 
 Push server: an op-7 packet with integer "Rid" and "Uid" is answered with op 8 {"code":0}
 (any other auth body closes the connection); op 2 is answered with op 3. Connections, auths

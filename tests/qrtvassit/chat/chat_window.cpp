@@ -109,6 +109,11 @@ void ChatWindow::SetBeforeAppend(std::function<void()> hook) {
   before_append_ = std::move(hook);
 }
 
+void ChatWindow::SetOtherHandler(OtherHandler handler) {
+  std::lock_guard<std::mutex> guard(hook_lock_);
+  other_ = std::move(handler);
+}
+
 ChatWindow::ChatWindow(chat::RunMode mode)
     : context_(std::make_shared<chat::ChatContext>(mode, room)),
       chat_queue(context_->chat_queue),
@@ -158,8 +163,14 @@ win::LRESULT ChatWindow::Handle(uint32_t msg, win::WPARAM wparam, win::LPARAM lp
       return dispatcher_ ? dispatcher_->OnMessageBody(lparam) : 0;
     case qrba::kMsgSystemNotice:
       return chat::ShowSystemNotice(*context_, wparam, lparam);
-    default:
-      return 0;
+    default: {
+      OtherHandler other;
+      {
+        std::lock_guard<std::mutex> guard(hook_lock_);
+        other = other_;
+      }
+      return other ? other(msg, wparam, lparam) : 0;
+    }
   }
 }
 

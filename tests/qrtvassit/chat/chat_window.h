@@ -69,6 +69,9 @@ class ChatWindow : public RecordingView {
                                            size_t byte_limit = chat::BackPressureGate::kDefaultByteLimit);
   // Called on the window thread before each 6024 is handled (to hold the view).
   void SetBeforeAppend(std::function<void()> hook);
+  // Called on the window thread for every message the stand-in does not handle itself.
+  using OtherHandler = std::function<win::LRESULT(uint32_t msg, win::WPARAM wparam, win::LPARAM lparam)>;
+  void SetOtherHandler(OtherHandler handler);
 
   // What the views show once the window thread has taken every line and gift added so
   // far (6024 and 6026 are posted: a line added on this thread shows a moment later).
@@ -95,6 +98,7 @@ class ChatWindow : public RecordingView {
   chat::ChatViewSync sync_;
   std::mutex hook_lock_;
   std::function<void()> before_append_;
+  OtherHandler other_;
   win::MessageLoopThread thread_;
   win::HWND hwnd_ = 0;
 };
