@@ -91,7 +91,7 @@ void BarrageCore::Start(win::HWND window) {
   p.push = std::make_unique<qrba::PushChannel>(
       window,
       [gate](const std::function<bool()>& stopped) { return gate->WaitBelowHighWater(stopped); },
-      [gate] { gate->Wake(); });
+      [gate] { gate->Wake(); }, p.dispatcher->Intake());
   p.push->context().room = p.options.room;
   qrba::DebugLog("core: started");
   if (p.context->embedded()) {
@@ -160,7 +160,8 @@ std::optional<win::LRESULT> BarrageCore::HandleMessage(uint32_t msg, win::WPARAM
   ChatContext& context = *p.context;
   switch (msg) {
     case qrba::kMsgPushBody:
-      // A body a replaced worker had in flight is dropped: never bodies from two workers.
+      // The push worker hands its bodies to the dispatcher itself; this is for any other
+      // sender. A body a replaced worker had in flight is dropped: never bodies from two workers.
       if (!p.push->IsCurrentSender(wparam)) return 0;
       return p.dispatcher->OnMessageBody(lparam);
     case qrba::kMsgSystemNotice:

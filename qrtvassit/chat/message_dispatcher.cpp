@@ -24,6 +24,17 @@ struct MessageDispatcher::State {
     peak_bytes = std::max(peak_bytes, bytes);
   }
 
+  void Enqueue(std::string body) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (stopping || finishing) return;
+      bytes += body.size();
+      bodies.push_back(std::move(body));
+      PublishLevelLocked();
+    }
+    arrived.notify_one();
+  }
+
   void Run() {
     BodyParser parser;
     for (;;) {
@@ -71,16 +82,10 @@ win::LRESULT MessageDispatcher::OnMessageBody(win::LPARAM lparam) {
   return 0;
 }
 
-void MessageDispatcher::Enqueue(std::string body) {
-  State& s = *state_;
-  {
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (s.stopping || s.finishing) return;
-    s.bytes += body.size();
-    s.bodies.push_back(std::move(body));
-    s.PublishLevelLocked();
-  }
-  s.arrived.notify_one();
+void MessageDispatcher::Enqueue(std::string body) { state_->Enqueue(std::move(body)); }
+
+std::function<void(std::string_view body)> MessageDispatcher::Intake() {
+  return [state = state_](std::string_view body) { state->Enqueue(std::string(body)); };
 }
 
 BackPressureGate& MessageDispatcher::gate() { return *state_->gate; }

@@ -1,7 +1,8 @@
-// The hand-off of message bodies (message 1324) to one worker that dispatches them in
-// arrival order. The handler on the user-interface thread only copies the body; the
-// push worker waits on gate() before handing over the next body while the backlog is
-// above its limits (bodies or bytes), so a flood stays with the server, not in memory.
+// The hand-off of message bodies to one worker that dispatches them in arrival order.
+// The push worker enqueues each body itself (Intake) and never waits for the window
+// thread; a body sent to the window as message 1324 is only copied in (OnMessageBody).
+// The push worker waits on gate() before handing over the next body while the backlog
+// is above its limits (bodies or bytes), so a flood stays with the server, not in memory.
 //
 // Lifetime: the queue, the gate and the context are shared with the worker thread, so
 // a worker that outlives a bounded Stop finds everything it uses still there.
@@ -9,8 +10,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/win/window_messages.h"
 #include "qrtvassit/chat/back_pressure_gate.h"
@@ -35,6 +38,10 @@ class MessageDispatcher {
   // it into the queue and returns 0 at once; never blocks on the worker.
   win::LRESULT OnMessageBody(win::LPARAM lparam);
   void Enqueue(std::string body);
+  // Enqueue for a producer on another thread that may outlive this object (the push
+  // worker): the returned function holds the queue (shared), copies the body in and
+  // never blocks on the worker; once the queue is closed (stop, close) it drops bodies.
+  std::function<void(std::string_view body)> Intake();
 
   BackPressureGate& gate();
   std::shared_ptr<BackPressureGate> shared_gate();

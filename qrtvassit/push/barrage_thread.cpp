@@ -114,11 +114,6 @@ bool Barrage_thread::StopClient() {
   return true;
 }
 
-bool Barrage_thread::stopped() const {
-  std::lock_guard lock(mutex_);
-  return stopped_;
-}
-
 bool Barrage_thread::UnlessStopped(const std::function<void()>& change) {
   std::lock_guard lock(mutex_);
   if (stopped_) return false;
@@ -133,7 +128,7 @@ std::shared_ptr<PushClient> Barrage_thread::client() const {
 
 bool Barrage_thread::Pause(std::chrono::milliseconds pause) {
   std::unique_lock lock(mutex_);
-  stop_cv_.wait_for(lock, pause, [&] { return stopped_; });
+  stop_cv_.wait_for(lock, pause, [&] { return stopped_.load(); });
   return !stopped_;
 }
 
@@ -214,8 +209,15 @@ void Barrage_thread::OnMessage(PushClient& client, std::string_view payload) {
     // Checked before every hand-off: a replaced worker hands over nothing more.
     if (packet.bodyLen > 0) {
       if (context_->wait_for_room && !context_->wait_for_room(is_stopped)) return;
-      if (stopped()) return;
-      PushBodyMessage::Send(context_->target, serial_, packet.body);
+      if (context_->hand_over) {
+        // Straight into the consumer's queue: a body never waits for the window thread
+        // (which may be painting). Under the worker's lock, so StopClient and this
+        // hand-off exclude each other.
+        if (!UnlessStopped([&] { context_->hand_over(packet.body); })) return;
+      } else {
+        if (stopped()) return;
+        PushBodyMessage::Send(context_->target, serial_, packet.body);
+      }
     }
     if (packet.op == kOpAuthReply && !PushConnected() && !stopped()) {
       SystemNoticeMessage::Send(context_->target, kSystemNoticeText, win::Utf16ToAnsi(kJoinedNotice));

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "common/net/room_info.h"
 #include "common/win/window_messages.h"
@@ -69,6 +70,12 @@ struct PushWorkerContext {
   // or stopped; wake_waiters makes a waiter look again) or the consumer is gone.
   std::function<bool(const std::function<bool()>& stopped)> wait_for_room;
   std::function<void()> wake_waiters;
+  // Takes one message body (valid during the call) into the consumer's queue, in
+  // arrival order, without waiting for the window thread. The worker calls it under its
+  // own lock after checking it was not stopped, so once StopClient has returned a
+  // replaced worker hands over nothing more. It must not block (the gate is waited at
+  // before, outside the lock). Empty: each body goes to `target` as 1324 instead.
+  std::function<void(std::string_view body)> hand_over;
   ReconnectBackoff backoff;
   PushDeadlines deadlines;
   PushCounters counters;
@@ -89,10 +96,11 @@ class Barrage_thread : public CBaseThread, public std::enable_shared_from_this<B
   bool StopClient();
   // The client of the current connection; empty before the first connect and after StopClient.
   std::shared_ptr<PushClient> client() const;
-  // This worker's number among its window's workers (from 1); 1324 carries it in wParam.
+  // This worker's number among its window's workers (from 1); 1324 and 4029 carry it in wParam.
   uint64_t serial() const { return serial_; }
-  // StopClient was called: the worker touches no shared state any more.
-  bool stopped() const;
+  // StopClient was called: the worker touches no shared state any more. Takes no lock,
+  // so the back-pressure gate can ask it under its own lock.
+  bool stopped() const { return stopped_.load(); }
 
  private:
   explicit Barrage_thread(std::shared_ptr<PushWorkerContext> context);
@@ -108,7 +116,8 @@ class Barrage_thread : public CBaseThread, public std::enable_shared_from_this<B
   void AskForRestart();
 
   // Runs `change` under the worker's lock unless the worker was stopped: a replaced
-  // worker never writes shared state (room record, PushConnected, heartbeat target).
+  // worker never writes shared state (room record, PushConnected, heartbeat target,
+  // the consumer's body queue).
   bool UnlessStopped(const std::function<void()>& change);
 
   std::shared_ptr<PushWorkerContext> context_;
@@ -118,7 +127,9 @@ class Barrage_thread : public CBaseThread, public std::enable_shared_from_this<B
   mutable std::mutex mutex_;
   std::condition_variable stop_cv_;
   std::shared_ptr<PushClient> client_;
-  bool stopped_ = false;
+  // Written under mutex_ (so UnlessStopped and StopClient exclude each other), read
+  // anywhere.
+  std::atomic<bool> stopped_{false};
 
   // Event-loop thread only.
   PushPacketBuffer buffer_;

@@ -3,12 +3,13 @@
 namespace qr::qrba {
 
 PushChannel::PushChannel(win::HWND target, WaitForRoom wait_for_room,
-                         std::function<void()> wake_waiters)
+                         std::function<void()> wake_waiters, HandOver hand_over)
     : context_(std::make_shared<PushWorkerContext>()) {
   context_->target = target;
   context_->deadlines = PushDeadlinesFromEnvironment();
   context_->wait_for_room = std::move(wait_for_room);
   context_->wake_waiters = std::move(wake_waiters);
+  context_->hand_over = std::move(hand_over);
 }
 
 void PushChannel::StartPushWorker() {

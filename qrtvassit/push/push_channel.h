@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "qrtvassit/push/barrage_thread.h"
 
@@ -13,11 +14,14 @@ namespace qr::qrba {
 class PushChannel {
  public:
   using WaitForRoom = std::function<bool(const std::function<bool()>& stopped)>;
+  using HandOver = std::function<void(std::string_view body)>;
 
   // `target` receives the workers' messages; `wait_for_room` is the dispatcher's
-  // back-pressure gate and `wake_waiters` wakes its waiters (both may be empty).
+  // back-pressure gate and `wake_waiters` wakes its waiters; `hand_over` takes each body
+  // into the dispatcher's queue from the worker's thread (empty: bodies are sent to
+  // `target` as 1324). Any of the three may be empty.
   explicit PushChannel(win::HWND target, WaitForRoom wait_for_room = {},
-                       std::function<void()> wake_waiters = {});
+                       std::function<void()> wake_waiters = {}, HandOver hand_over = {});
 
   // Stops the current worker's client when it runs (never two live connections),
   // then creates a worker for the window, makes it the current one and starts it once.
@@ -32,7 +36,8 @@ class PushChannel {
   void OnHeartbeatTick();
 
   // Whether a 1324 or 4029 with this wParam comes from the current worker (0: not
-  // from a worker, always accepted).
+  // from a worker, always accepted). Bodies handed over directly need no such check:
+  // a stopped worker hands over nothing more (see PushWorkerContext::hand_over).
   bool IsCurrentSender(uint64_t serial) const;
 
   std::shared_ptr<Barrage_thread> current() const { return worker_; }

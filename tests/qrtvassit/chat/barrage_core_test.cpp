@@ -178,6 +178,37 @@ TEST_F(BarrageCoreTest, BodiesAndRestartRequestsOfAReplacedWorkerAreIgnored) {
   EXPECT_EQ(sim.CountJournal("ws_close"), 0);
 }
 
+// The window thread may be busy for long stretches (painting, a modal loop that serves
+// nothing): chat must not wait for it. The push worker hands its bodies straight to the
+// dispatcher, so every body is dispatched, in order, while the window thread handles
+// no message at all.
+TEST_F(BarrageCoreTest, BodiesAreDispatchedInOrderWhileTheWindowThreadIsBusy) {
+  constexpr size_t kBodies = 2000;
+  qrtest::SimProcess sim({"--scenario-once", "--scenario", Scenario({
+      R"({"after_ms": 0, "repeat": )" + std::to_string(kBodies) +
+      R"(, "rate": 0, "body": {"code":"100001","speak":{"user":{"name":"U","uid":"7"},"barrage":{"msg":"m{n}"}}}})",
+  })});
+  ASSERT_TRUE(sim.started());
+  chattest::CoreWindow window(EmbeddedOptions());
+  // After this the worker sends the window nothing until a restart.
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return window.heartbeat_started(); }));
+  bool all_dispatched = false;
+  window.OnWindowThread([&] {
+    // The joined notice and every body reach the queue for the broadcaster program.
+    all_dispatched = qrtest::WaitUntil([&] { return window.core().chat_queue().Size() >= kBodies + 1; }, 60s);
+  });
+  ASSERT_TRUE(all_dispatched) << window.core().chat_queue().Size();
+  std::vector<std::u16string> bodies;
+  for (const auto& text : Drain(window.core().chat_queue(), false)) {
+    if (text.find(u"系统消息") == std::u16string::npos) bodies.push_back(text);
+  }
+  ASSERT_EQ(bodies.size(), kBodies);
+  for (size_t n = 0; n < kBodies; ++n) {
+    const std::u16string suffix = u":m" + win::Utf8ToUtf16(std::to_string(n));
+    ASSERT_TRUE(bodies[n].ends_with(suffix)) << n << ": " << win::Utf16ToUtf8(bodies[n]);
+  }
+}
+
 TEST_F(BarrageCoreTest, StartingAWorkerTwiceInARowLeavesOneLiveConnection) {
   qrtest::SimProcess sim;
   ASSERT_TRUE(sim.started());

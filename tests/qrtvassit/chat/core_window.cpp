@@ -1,5 +1,7 @@
 #include "tests/qrtvassit/chat/core_window.h"
 
+#include "qrtvassit/push/barrage_messages.h"
+
 using namespace qr;
 
 namespace chattest {
@@ -13,6 +15,7 @@ CoreWindow::CoreWindow(chat::BarrageCore::Options options, std::unique_ptr<Recor
     definition.title = "barrageWindow";
     definition.dispatcher = thread_.loop();
     definition.handler = [this](uint32_t msg, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
+      if (msg == qrba::kMsgHeartbeatTimer && w != 0) heartbeat_started_ = true;
       if (auto answer = core_->HandleMessage(msg, w, l)) return *answer;
       return 0;
     };

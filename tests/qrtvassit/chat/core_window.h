@@ -3,6 +3,7 @@
 // way the barrage window does.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -25,6 +26,9 @@ class CoreWindow {
   RecordingView& view() { return *view_; }
   chat::BarrageCore& core() { return *core_; }
   win::HWND hwnd() const { return hwnd_; }
+  // The push worker has reported its join with "start the heartbeat timer" (5032), its
+  // last message to the window until a restart.
+  bool heartbeat_started() const { return heartbeat_started_.load(); }
 
   // Runs `fn` on the window thread and waits for it.
   void OnWindowThread(const std::function<void()>& fn) { thread_.Invoke(fn); }
@@ -36,6 +40,7 @@ class CoreWindow {
   std::unique_ptr<chat::BarrageCore> core_;
   win::MessageLoopThread thread_;
   win::HWND hwnd_ = 0;
+  std::atomic<bool> heartbeat_started_{false};
 };
 
 }  // namespace chattest
