@@ -1,4 +1,4 @@
-// Shared modules loaded at run time, looked up the way the original platform does for
+// Shared modules loaded at run time, looked up the way the programs expect for
 // a plain name: the executable's own folder first, then the system's search.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Internal: names of shared objects that, as on the original platform, disappear with
+// Internal: names of shared objects that, as the programs expect of named objects, disappear with
 // their last holder, also when holders die.
 //
 // Each name has a stable lock file in the per-user runtime folder. Every holder keeps a

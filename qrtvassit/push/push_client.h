@@ -23,7 +23,7 @@ class PushClient {
     std::chrono::milliseconds tick_period{1000};
   };
 
-  // The handshake's user agent, kept as the original client sent it.
+  // The push server expects this user agent in the handshake.
   static constexpr const char* kUserAgent = "WebSocket++/0.7.0";
 
   static std::shared_ptr<PushClient> Create();
