@@ -72,7 +72,8 @@ bool TokenMatches(const std::string& given, const std::string& token) {
 
 bool OriginAllowed(const std::string& origin, uint16_t port) {
   if (origin.empty()) return true;
-  const std::string suffix = ":" + std::to_string(port);
+  std::string suffix(1, ':');
+  suffix += std::to_string(port);
   return origin == "http://127.0.0.1" + suffix || origin == "http://localhost" + suffix;
 }
 

@@ -286,7 +286,9 @@ TEST(AvatarFile, OnlyImagesCountAsPictures) {
   };
   int n = 0;
   for (const auto& [bytes, image] : cases) {
-    const std::string path = dir / ("f" + std::to_string(n++));
+    std::string name(1, 'f');
+    name += std::to_string(n++);
+    const std::string path = dir / name;
     std::ofstream(path, std::ios::binary) << bytes;
     EXPECT_EQ(IsImageFile(path), image) << n;
   }
