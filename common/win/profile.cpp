@@ -32,7 +32,10 @@ struct ParsedFile {
   std::vector<Line> lines;
   bool crlf = false;
   bool final_newline = true;
+  bool byte_order_mark = false;  // written back, so a rewrite never changes the first line
 };
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -40,14 +43,16 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   std::ostringstream ss;
   ss << in.rdbuf();
   out = ss.str();
-  // A UTF-8 byte-order mark is not part of the first line.
-  if (out.size() >= 3 && out.compare(0, 3, "\xEF\xBB\xBF") == 0) out.erase(0, 3);
   return true;
 }
 
+bool HasByteOrderMark(const std::string& text) { return text.compare(0, 3, kByteOrderMark) == 0; }
+
+// A UTF-8 byte-order mark is not part of the first line.
 ParsedFile Split(const std::string& text) {
   ParsedFile f;
-  size_t start = 0;
+  f.byte_order_mark = HasByteOrderMark(text);
+  size_t start = f.byte_order_mark ? 3 : 0;
   while (start < text.size()) {
     size_t nl = text.find('\n', start);
     if (nl == std::string::npos) {
@@ -142,7 +147,7 @@ void SetValue(ParsedFile& f, const std::string& section, const std::string& key,
 
 std::string Join(const ParsedFile& f) {
   const char* eol = f.crlf ? "\r\n" : "\n";
-  std::string out;
+  std::string out = f.byte_order_mark ? kByteOrderMark : "";
   for (size_t i = 0; i < f.lines.size(); ++i) {
     out += f.lines[i].raw;
     if (i + 1 < f.lines.size() || f.final_newline) out += eol;

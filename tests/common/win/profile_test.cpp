@@ -69,6 +69,29 @@ TEST(Profile, WriteKeepsEveryOtherLine) {
             "FrontSize=12\n\n[Last]\nz=2\n[New]\nk=v\n");
 }
 
+// A byte-order mark is no part of the first line, and a write keeps it: dropping it
+// would turn a second mark's line into a section header and shadow the written key.
+TEST(Profile, WriteKeepsTheByteOrderMark) {
+  qrtest::TempDir dir;
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string after;
+  } cases[] = {
+      {"one mark", bom + "[QrbaCfg]\nFrontSize=3\n", bom + "[QrbaCfg]\nFrontSize=17\n"},
+      {"two marks", bom + bom + "[QrbaCfg]\nFrontSize=3\n",
+       bom + bom + "[QrbaCfg]\nFrontSize=3\n[QrbaCfg]\nFrontSize=17\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string f = dir / c.name;
+    WriteFileText(f, c.text);
+    ASSERT_TRUE(win::WriteProfileString(f, "QrbaCfg", "FrontSize", "17")) << c.name;
+    EXPECT_EQ(ReadFileText(f), c.after) << c.name;
+    EXPECT_EQ(win::ReadProfileInt(f, "QrbaCfg", "FrontSize", 0), 17u) << c.name;
+  }
+}
+
 TEST(Profile, WriteCreatesFileAndRejectsMultiLineValues) {
   qrtest::TempDir dir;
   const std::string f = dir / "new.ini";
