@@ -23,6 +23,8 @@ class SButton : public SImageButton {
 
  protected:
   void DrawBackground(QPainter& painter) override;
+  // Without a skin the face is a rounded rectangle over what lies beneath.
+  bool FillsBackground() const override { return GetSkin() != nullptr; }
   QSize sizeHint() const override;
 };
 

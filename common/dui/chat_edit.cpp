@@ -48,6 +48,9 @@ bool SChatEdit::SetAttribute(const QString& name, const QString& value) {
   } else if (name == u"scrollBar") {
     scroll_bar_ = ParseBool(value);
     LayoutChildren();
+  } else if (name == u"colorBkgnd") {
+    if (!SWindow::SetAttribute(name, value)) return false;
+    DropPictures();  // drawn over the old colour
   } else {
     return SWindow::SetAttribute(name, value);
   }
@@ -198,6 +201,11 @@ bool SChatEdit::EnsureLaidOut(size_t i) const {
   p.height = height;
   for (size_t j = i + 1; j < paragraphs_.size(); ++j) paragraphs_[j].top += change;
   return true;
+}
+
+void SChatEdit::DropPictures() {
+  for (Paragraph& p : paragraphs_) p.image = QPixmap();
+  images_ = 0;
 }
 
 void SChatEdit::InvalidateLayouts() {
@@ -421,6 +429,10 @@ void SChatEdit::OnPaint(QPainter& painter) {
                              [this](int top, const Paragraph& p) { return top < Top(p) + p.height; });
   ++paint_serial_;
   const qreal ratio = devicePixelRatioF();
+  // Over an opaque background colour a line's picture is drawn on that colour, so putting
+  // it on the screen is a copy rather than a blend.
+  const QColor ground = GetBackgroundColor();
+  const bool on_ground = ground.isValid() && ground.alpha() == 255 && GetAlpha() == 255;
   for (; it != paragraphs_.end() && Top(*it) < bottom; ++it) {
     const int top = Top(*it);
     Paragraph& p = *it;
@@ -429,7 +441,7 @@ void SChatEdit::OnPaint(QPainter& painter) {
       // would cost a raid's window thread most of its time.
       p.image = QPixmap(QSize(area.width(), p.height) * ratio);
       p.image.setDevicePixelRatio(ratio);
-      p.image.fill(Qt::transparent);
+      p.image.fill(on_ground ? ground : QColor(Qt::transparent));
       QPainter image_painter(&p.image);
       Document(p).drawContents(&image_painter);
       ++images_;

@@ -115,6 +115,8 @@ class SChatEdit : public SWindow {
   // the change of its height. True when its height changed.
   bool EnsureLaidOut(size_t i) const;
   void InvalidateLayouts();
+  // Forgets the lines' pictures (they are drawn again when next painted).
+  void DropPictures();
   // Lays out the paragraphs in the visible band (at the end when following it).
   void LayOutVisible();
   int Top(const Paragraph& paragraph) const { return static_cast<int>(paragraph.top - top_base_); }

@@ -26,6 +26,7 @@ class SImageWnd : public SWindow {
 
  protected:
   void DrawBackground(QPainter& painter) override;
+  bool FillsBackground() const override { return false; }  // the picture, not the colour
 
  private:
   QPixmap image_;

@@ -116,6 +116,7 @@ bool SWindow::SetAttribute(const QString& name, const QString& value) {
     const auto color = ParseColor(value);
     if (!color) return false;
     bkgnd_ = *color;
+    UpdateOpaquePaint();
     update();
   } else if (name == u"skin") {
     SkinPtr skin = app ? app->GetSkin(value) : nullptr;
@@ -269,8 +270,14 @@ void SWindow::resizeEvent(QResizeEvent* event) {
   LayoutChildren();
 }
 
+void SWindow::UpdateOpaquePaint() {
+  const bool opaque = bkgnd_.isValid() && bkgnd_.alpha() == 255 && alpha_ == 255 && FillsBackground();
+  setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
 void SWindow::SetAlpha(int alpha) {
   alpha_ = std::clamp(alpha, 0, 255);
+  UpdateOpaquePaint();
   if (alpha_ == 255) {
     setGraphicsEffect(nullptr);
     return;
@@ -285,6 +292,7 @@ void SWindow::SetAlpha(int alpha) {
 
 void SWindow::SetSkin(const SkinPtr& skin) {
   skin_ = skin;
+  UpdateOpaquePaint();
   updateGeometry();
   update();
 }

@@ -77,6 +77,9 @@ class SWindow : public QWidget {
   int GetAlpha() const { return alpha_; }
   void SetAlpha(int alpha);
 
+  // "colorBkgnd"; invalid when the control has none.
+  QColor GetBackgroundColor() const { return bkgnd_; }
+
   SkinPtr GetSkin() const { return skin_; }
   void SetSkin(const SkinPtr& skin);
   QColor GetTextColor(int state) const;
@@ -91,6 +94,10 @@ class SWindow : public QWidget {
   // Background colour and skin, then OnPaint.
   void paintEvent(QPaintEvent* event) override;
   virtual void DrawBackground(QPainter& painter);
+  // True when DrawBackground covers every pixel with "colorBkgnd" (a control drawing a
+  // background of its own shape says false). With an opaque colour and no "alpha" the
+  // control is then painted opaque: nothing under it is drawn again when it repaints.
+  virtual bool FillsBackground() const { return true; }
   virtual void OnPaint(QPainter& painter);
   // Draws the window text with the control's alignment and state colour.
   void DrawWindowText(QPainter& painter, const QRect& rect, int state) const;
@@ -108,6 +115,9 @@ class SWindow : public QWidget {
 
   bool IsHovered() const { return hovered_; }
   bool IsPushed() const { return pushed_; }
+  // Marks the control opaque or not from its background colour and alpha (see
+  // FillsBackground); a subclass whose answer changes calls it again.
+  void UpdateOpaquePaint();
   // Fires a click event (buttons and links call this on release inside the control).
   virtual void FireClick();
   // Set by controls that react to clicks, so presses are tracked.

@@ -1,5 +1,6 @@
 // Chat markup and the chat view.
 #include <QFontInfo>
+#include <QSet>
 
 #include "common/dui/chat_edit.h"
 #include "common/dui/chat_markup.h"
@@ -288,6 +289,47 @@ TEST_F(ChatEditTest, PaintedPixelsFollowTheLinesShown) {
   chat_->RemoveFirstParagraphs(1);
   EXPECT_TRUE(has_colour(blue));
   EXPECT_FALSE(has_colour(red));
+}
+
+// A view with an opaque background colour is painted alone (nothing beneath it is drawn
+// again at each frame) and its lines sit on that colour, also after the colour changes.
+// Controls whose background does not cover them, or that are see-through, stay
+// transparent.
+TEST_F(ChatEditTest, AnOpaqueBackgroundColourIsPaintedByTheViewAlone) {
+  auto host = MakeHost(R"(<window width="200" height="120" colorBkgnd="#ff0000">
+      <chatedit name="chat" pos="0,0,-0,-0" colorBkgnd="#17191e" scrollBar="0"/>
+      <button name="button" pos="0,0,@20,@20" colorBkgnd="#00ff00"/>
+      <window name="faded" pos="0,0,@20,@20" colorBkgnd="#00ff00" alpha="128"/>
+      <window name="tinted" pos="0,0,@20,@20" colorBkgnd="#8000ff00"/></window>)");
+  auto* chat = host->FindChildByName2<dui::SChatEdit>(QStringLiteral("chat"));
+  ASSERT_NE(chat, nullptr);
+  EXPECT_TRUE(chat->testAttribute(Qt::WA_OpaquePaintEvent));
+  for (const char* name : {"button", "faded", "tinted"}) {
+    auto* control = host->FindChildByName(QString::fromLatin1(name));
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_FALSE(control->testAttribute(Qt::WA_OpaquePaintEvent)) << name;
+  }
+  for (const char* name : {"button", "faded", "tinted"}) host->FindChildByName(QString::fromLatin1(name))->hide();
+
+  const auto colours_in_view = [&] {
+    chat->FlushFrame();
+    const QImage image = chat->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y) | 0xff000000);
+    return colours;
+  };
+  ASSERT_TRUE(chat->AppendFormatText(QStringLiteral("<font1 size=\"20\" color=\"#0000ff\">██</font1>"), false));
+  auto colours = colours_in_view();
+  EXPECT_TRUE(colours.contains(0xff17191e));
+  EXPECT_TRUE(colours.contains(0xff0000ff));
+  EXPECT_FALSE(colours.contains(0xffff0000));
+
+  ASSERT_TRUE(chat->SetAttribute(QStringLiteral("colorBkgnd"), QStringLiteral("#00ff00")));
+  colours = colours_in_view();
+  EXPECT_TRUE(colours.contains(0xff00ff00));
+  EXPECT_TRUE(colours.contains(0xff0000ff));
+  EXPECT_FALSE(colours.contains(0xff17191e));  // no line still drawn on the old colour
 }
 
 // Dropping the oldest paragraphs: the rest keep their text and order, the end stays in
