@@ -109,6 +109,7 @@ void ThreadInbox::WaitServingSends(const std::function<bool()>& finished) {
     if (message->reply) --queued_sends_;
     lock.unlock();
     Deliver(*message);
+    message.reset();  // what an undelivered post owns is released outside the lock
     lock.lock();
   }
 }

@@ -9,10 +9,43 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "common/win/window_messages.h"
 
 namespace qr::win::detail {
+
+// What a posted message owns (see PostOwnedMessage): runs its release when destroyed,
+// unless the message reached its handler first. Every path that drops a message
+// undelivered (the window gone, the loop ended, the queue emptied at unregister) ends
+// in this destructor, so none of them has to know about owned messages.
+class ReleaseUnlessDelivered {
+ public:
+  ReleaseUnlessDelivered() = default;
+  explicit ReleaseUnlessDelivered(std::function<void()> release) : release_(std::move(release)) {}
+  ReleaseUnlessDelivered(ReleaseUnlessDelivered&& other) noexcept
+      : release_(std::exchange(other.release_, nullptr)) {}
+  ReleaseUnlessDelivered& operator=(ReleaseUnlessDelivered&& other) noexcept {
+    if (this != &other) {
+      Run();
+      release_ = std::exchange(other.release_, nullptr);
+    }
+    return *this;
+  }
+  ReleaseUnlessDelivered(const ReleaseUnlessDelivered&) = delete;
+  ReleaseUnlessDelivered& operator=(const ReleaseUnlessDelivered&) = delete;
+  ~ReleaseUnlessDelivered() { Run(); }
+
+  // The handler is about to run: from here on the message is the handler's.
+  void Delivered() { release_ = nullptr; }
+
+ private:
+  void Run() {
+    if (auto release = std::exchange(release_, nullptr)) release();
+  }
+
+  std::function<void()> release_;
+};
 
 struct QueuedMessage {
   HWND hwnd = 0;
@@ -21,12 +54,15 @@ struct QueuedMessage {
   LPARAM lparam = 0;
   // Set for a send: called exactly once, with the handler's result or 0.
   std::function<void(LRESULT)> reply;
+  // Set for an owned post.
+  ReleaseUnlessDelivered owned;
 };
 using QueuedMessagePtr = std::shared_ptr<QueuedMessage>;
 
 // Runs a dequeued message: the handler of its window (when still registered), then the
-// reply. Defined by the registry.
-void Deliver(const QueuedMessage& message);
+// reply. A message whose window is gone keeps what it owns, released when it dies.
+// Defined by the registry.
+void Deliver(QueuedMessage& message);
 
 class ThreadInbox : public std::enable_shared_from_this<ThreadInbox> {
  public:

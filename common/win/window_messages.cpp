@@ -147,9 +147,10 @@ LRESULT SendMessage(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam) {
   return answer->result;
 }
 
-bool PostMessage(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam) {
-  if (hwnd == 0) return false;
-  if (!detail::IsLocalHandle(hwnd)) return detail::RemotePost(hwnd, msg, wparam, lparam);
+namespace {
+
+bool PostLocal(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam,
+               detail::ReleaseUnlessDelivered owned) {
   auto window = WindowRegistry::Instance().Find(hwnd);
   if (!window) return false;
   auto message = std::make_shared<detail::QueuedMessage>();
@@ -157,7 +158,24 @@ bool PostMessage(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam) {
   message->msg = msg;
   message->wparam = wparam;
   message->lparam = lparam;
+  message->owned = std::move(owned);
   return window->inbox->Enqueue(std::move(message));
+}
+
+}  // namespace
+
+bool PostMessage(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam) {
+  if (hwnd == 0) return false;
+  if (!detail::IsLocalHandle(hwnd)) return detail::RemotePost(hwnd, msg, wparam, lparam);
+  return PostLocal(hwnd, msg, wparam, lparam, {});
+}
+
+bool PostOwnedMessage(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam,
+                      std::function<void()> release) {
+  // Armed first: every way out below that leaves the message undelivered releases it.
+  detail::ReleaseUnlessDelivered owned(std::move(release));
+  if (hwnd == 0 || !detail::IsLocalHandle(hwnd)) return false;
+  return PostLocal(hwnd, msg, wparam, lparam, std::move(owned));
 }
 
 }  // namespace qr::win

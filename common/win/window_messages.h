@@ -148,6 +148,16 @@ std::optional<Rect> GetWindowRect(HWND hwnd);
 LRESULT SendMessage(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam);
 bool PostMessage(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam);
 
+// A post whose wParam or lParam owns something of this process that the handler frees.
+// `release` frees it when the message never reaches the handler: the window is gone or
+// belongs to another process (a pointer means nothing there), its loop has ended, or it
+// unregisters while the message is still queued. It runs at most once, on whichever
+// thread drops the message, and must not send or post. Once the handler is called the
+// message is the handler's. The caller gives up ownership either way; the result says
+// whether the message was queued.
+bool PostOwnedMessage(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lparam,
+                      std::function<void()> release);
+
 // Timers of a window, by id: WM_TIMER (wParam = id, lParam = 0) arrives on the
 // window's thread every `period_ms` (at least 10 ms) after the previous one, never
 // earlier. Setting an id again replaces its timer. Called on the window's thread, no

@@ -114,8 +114,9 @@ LRESULT CallHandler(const WindowEntry& window, uint32_t msg, WPARAM wparam, LPAR
   }
 }
 
-void Deliver(const QueuedMessage& message) {
+void Deliver(QueuedMessage& message) {
   auto window = WindowRegistry::Instance().Find(message.hwnd);
+  if (window) message.owned.Delivered();
   const LRESULT result =
       window ? CallHandler(*window, message.msg, message.wparam, message.lparam) : 0;
   if (message.reply) message.reply(result);
@@ -129,7 +130,7 @@ bool DeliverFromOtherProcess(HWND hwnd, uint32_t msg, WPARAM wparam, LPARAM lpar
     return false;
   }
   auto message = std::make_shared<QueuedMessage>();
-  *message = QueuedMessage{hwnd, msg, wparam, lparam, std::move(reply)};
+  *message = QueuedMessage{hwnd, msg, wparam, lparam, std::move(reply), {}};
   return window->inbox->Enqueue(std::move(message));
 }
 

@@ -13,6 +13,7 @@
 #include "qrtvassit/chat/chat_history.h"
 #include "qrtvassit/chat/chat_line.h"
 #include "qrtvassit/chat/message_codes.h"
+#include "qrtvassit/chat/structured_lines.h"
 
 namespace qr::broadcaster {
 namespace {
@@ -34,7 +35,9 @@ int32_t Seconds(const Json::Value& member, std::initializer_list<std::string_vie
   return std::max(win::ParseDecimal32(PathText(member, path)), 0);
 }
 
+// Called with the dispatcher lock held: the overlay gets the line in the chat view's order.
 void AppendNotice(chat::ChatContext& context, std::u16string_view text) {
+  chat::NotifyLineObserver(context, [&] { return chat::NoticeStructured(kNoticePrefix, text); });
   chat::AppendChatLine(context, chat::BuildNoticeLine(context.Style(), kNoticePrefix, text));
 }
 

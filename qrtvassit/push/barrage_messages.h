@@ -105,17 +105,16 @@ struct SentPointer {
   static const T* Read(win::LPARAM lparam) { return reinterpret_cast<const T*>(lparam); }
 };
 
-// A posted message whose lParam owns a T: the handler takes it (and frees it); when
-// the post fails the object is freed here.
+// A posted message whose lParam owns a T: the handler takes it (and frees it). When
+// the post fails, or the message is dropped unhandled because the window closed or its
+// loop ended first, the window queue frees the object.
 template <uint32_t kNumber, typename T>
 struct PostedOwned {
   static constexpr uint32_t number = kNumber;
   static bool Post(win::HWND window, win::WPARAM wparam, std::unique_ptr<T> value) {
-    if (!win::PostMessage(window, kNumber, wparam, reinterpret_cast<win::LPARAM>(value.get()))) {
-      return false;
-    }
-    value.release();
-    return true;
+    T* const owned = value.release();
+    return win::PostOwnedMessage(window, kNumber, wparam, reinterpret_cast<win::LPARAM>(owned),
+                                 [owned] { delete owned; });
   }
   static std::unique_ptr<T> Take(win::LPARAM lparam) {
     return std::unique_ptr<T>(reinterpret_cast<T*>(lparam));

@@ -1,26 +1,18 @@
 #include "tools/broadcaster-sim/options.h"
 
-#include <charconv>
-
 #include "common/win/text.h"
+#include "tools/common/strict_number.h"
 
 namespace qr::bsim {
 namespace {
 
-template <typename T>
-bool ParseNumber(const std::string& text, T& out) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  out = value;
-  return true;
-}
+using tools::ParseStrictNumber;
 
 // "A,B" as two integers.
 bool ParsePair(const std::string& text, int& a, int& b) {
   const size_t comma = text.find(',');
-  return comma != std::string::npos && ParseNumber(text.substr(0, comma), a) &&
-         ParseNumber(text.substr(comma + 1), b);
+  return comma != std::string::npos && ParseStrictNumber(text.substr(0, comma), a) &&
+         ParseStrictNumber(text.substr(comma + 1), b);
 }
 
 }  // namespace
@@ -67,7 +59,7 @@ ParsedOptions ParseBroadcasterOptions(const std::vector<std::string>& args) {
       } else if (arg == "--frame-loss") {
         o.frame_loss = win::Utf8ToUtf16(value);
       } else if (arg == "--readiness") {
-        if (!ParseNumber(value, o.readiness)) return fail("bad number for --readiness: " + value);
+        if (!ParseStrictNumber(value, o.readiness)) return fail("bad number for --readiness: " + value);
       } else if (arg == "--pos") {
         if (!ParsePair(value, o.x, o.y)) return fail("--pos wants X,Y: " + value);
       } else if (!ParsePair(value, o.width, o.height) || o.width <= 0 || o.height <= 0) {

@@ -1,21 +1,10 @@
 #include "tools/platform-sim/flood_options.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "tools/common/strict_number.h"
+
 namespace qr::sim {
-namespace {
-
-template <typename T>
-bool ParseNumber(const std::string& text, T& out) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  out = value;
-  return true;
-}
-
-}  // namespace
 
 bool ParseFloodOption(const std::vector<std::string>& args, size_t& i, FloodOptions& flood,
                       std::string& error) {
@@ -28,12 +17,12 @@ bool ParseFloodOption(const std::vector<std::string>& args, size_t& i, FloodOpti
   const std::string& value = args[++i];
   bool ok = false;
   if (arg == "--flood") {
-    ok = ParseNumber(value, flood.rate) && std::isfinite(flood.rate) && flood.rate > 0 &&
+    ok = tools::ParseStrictNumber(value, flood.rate) && std::isfinite(flood.rate) && flood.rate > 0 &&
          flood.rate <= 1e6;
   } else if (arg == "--flood-seconds") {
-    ok = ParseNumber(value, flood.seconds) && flood.seconds > 0 && flood.seconds <= 86400;
+    ok = tools::ParseStrictNumber(value, flood.seconds) && flood.seconds > 0 && flood.seconds <= 86400;
   } else {
-    ok = ParseNumber(value, flood.gift_senders) && flood.gift_senders > 0;
+    ok = tools::ParseStrictNumber(value, flood.gift_senders) && flood.gift_senders > 0;
   }
   if (!ok) error = "bad value for " + arg + ": " + value;
   return true;

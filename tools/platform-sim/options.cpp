@@ -1,14 +1,13 @@
 #include "tools/platform-sim/options.h"
 
-#include <charconv>
+#include "tools/common/strict_number.h"
 
 namespace qr::sim {
 namespace {
 
 bool ParsePort(const std::string& text, int& port) {
   int value = -1;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535) return false;
+  if (!tools::ParseStrictNumber(text, value) || value < 0 || value > 65535) return false;
   port = value;
   return true;
 }
@@ -61,8 +60,7 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
     } else if (arg == "--push-fault") {
       if (!ParsePushFault(value, o.push_fault)) return fail("unknown --push-fault: " + value);
     } else if (arg == "--serve-rate") {
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), o.serve_rate);
-      if (ec != std::errc() || end != value.data() + value.size() || o.serve_rate < 0) {
+      if (!tools::ParseStrictNumber(value, o.serve_rate) || o.serve_rate < 0) {
         return fail("bad rate for --serve-rate: " + value);
       }
     } else {

@@ -151,6 +151,40 @@ TEST_P(WaitingSendTest, IsReleasedWithZero) {
 INSTANTIATE_TEST_SUITE_P(WindowMessages, WaitingSendTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "LoopEnds" : "WindowUnregisters"; });
 
+// An owned post's release runs exactly when the handler never sees the message.
+TEST_F(WindowMessages, OwnedPostsAreReleasedOnlyWhenNoHandlerRuns) {
+  enum class Fate { kHandled, kWindowCloses, kLoopEnds, kWindowGone, kOtherProcess };
+  for (const Fate fate : {Fate::kHandled, Fate::kWindowCloses, Fate::kLoopEnds, Fate::kWindowGone,
+                          Fate::kOtherProcess}) {
+    SCOPED_TRACE(static_cast<int>(fate));
+    std::atomic<int> released{0};
+    auto release = [&released] { ++released; };
+    RecordingWindow window;
+    win::HWND target = window.hwnd();
+    if (fate == Fate::kWindowGone) window.thread().Invoke([&] { win::UnregisterWindow(target); });
+    if (fate == Fate::kOtherProcess) target ^= uint64_t{1} << 63;  // another process id
+
+    bool queued = false;
+    // Posted from the window's own thread, so nothing is handled before the window
+    // closes or the loop ends in the same task.
+    window.thread().Invoke([&] {
+      queued = win::PostOwnedMessage(target, kMsg, 1, 2, release);
+      if (fate == Fate::kWindowCloses) win::UnregisterWindow(target);
+      if (fate == Fate::kLoopEnds) window.thread().loop()->Quit();
+    });
+    if (fate == Fate::kHandled) {
+      ASSERT_TRUE(WaitUntil([&] { return window.count(kMsg) == 1; }));
+    }
+    window.thread().Quit();
+    window.thread().Join();
+
+    const bool handled = fate == Fate::kHandled;
+    EXPECT_EQ(queued, handled || fate == Fate::kWindowCloses || fate == Fate::kLoopEnds);
+    EXPECT_EQ(window.count(kMsg), handled ? 1u : 0u);
+    EXPECT_EQ(released.load(), handled ? 0 : 1);
+  }
+}
+
 TEST_F(WindowMessages, ThreadsSendingToEachOtherDoNotDeadlock) {
   constexpr uint32_t kStart = win::WM_USER + 1, kAnswer = win::WM_USER + 2;
   std::barrier both_in_handlers(2);

@@ -1,6 +1,6 @@
 // The real assistant against the real platform-sim under the X server, its overlay pages
-// in Debian's headless Chromium: scenario lines and gifts reach the pages as text, in
-// order, with their tags and running counts; hostile texts stay text; strangers are
+// in Debian's headless Chromium: scenario lines, gifts and co-streaming and PK notices
+// reach the pages as text, in order, with their tags and running counts; hostile texts stay text; strangers are
 // refused. Screenshots of each page over a checkered background go to
 // <build>/screenshots.
 #include <arpa/inet.h>
@@ -48,6 +48,14 @@ std::string Speak(const std::string& name, const std::string& text, const std::s
   return R"({"after_ms":120,"body":{"code":"100001","speak":{"user":{"name":")" + name +
          R"(","uid":"7","level":"3"},"extend":)" + extend + R"(,"barrage":{"msg":")" + text + R"("}}}})";
 }
+// A co-streaming invitation (600001) and the peer's refusal of the streamer's PK (600002):
+// both shown as notices.
+std::string CoStreamingInvitation(const std::string& name) {
+  return R"({"after_ms":120,"body":{"code":"600001","conMic":{"conMic":{"micType":"10000","verifyKey":"k1"},)"
+         R"("user":{"uid":"31","name":")" + name + R"("},"channel":{"cid":"4","views":"12"}}}})";
+}
+constexpr char kPkRefused[] =
+    R"({"after_ms":120,"body":{"code":"600002","conMicPK":{"conMic":{"micType":"40001","response":"-1"}}}})";
 std::string Gift(const std::string& name, int count) {
   return R"({"after_ms":120,"body":{"code":"300001","gift":{"user":{"name":")" + name +
          R"(","uid":"8","level":"5"},"gift":{"name":"荧光棒","send_count":")" + std::to_string(count) + R"("}}}})";
@@ -107,6 +115,8 @@ TEST_F(OverlayE2eTest, ChatAndGiftPagesShowTheRoomsLinesAsTextInOrder) {
       Gift("丙", 2),
       Speak("丁", "</script><script>alert(2)</script>"),
       Gift("丙", 3),
+      CoStreamingInvitation("戊"),
+      kPkRefused,
       Speak("甲", "最后一句 last"),
   });
   ASSERT_TRUE(qrtest::WaitUntil([&] { return ChatLog().find("最后一句 last") != std::string::npos; }, 30s))
@@ -121,7 +131,8 @@ TEST_F(OverlayE2eTest, ChatAndGiftPagesShowTheRoomsLinesAsTextInOrder) {
   size_t at = 0;
   for (const char* expected : {"甲[守护骑士][Lv3级]第一句 first[微笑]", "乙[Lv3级]<img src=x onerror=alert(1)>",
                                "丙[Lv5级]送给主播2个荧光棒", "丁[Lv3级]</script><script>alert(2)</script>",
-                               "丙[Lv5级]送给主播3个荧光棒", "甲[Lv3级]最后一句 last"}) {
+                               "丙[Lv5级]送给主播3个荧光棒", "动态：戊向你发起连麦请求，请在连麦请求列表中处理。",
+                               "动态：对方拒绝了你的PK", "甲[Lv3级]最后一句 last"}) {
     const size_t found = lines.find(expected, at);
     ASSERT_NE(found, std::string::npos) << expected << " missing or out of order in\n" << lines;
     at = found;
