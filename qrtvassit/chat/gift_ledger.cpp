@@ -37,13 +37,32 @@ constexpr const char* kDeleteAll = "delete from giftlist";
 
 using Param = std::variant<std::string_view, int64_t>;
 
-// One prepared statement, finalized on scope exit.
+// One use of a prepared statement kept in `prepared` (prepared there on first use),
+// reset with its bindings cleared on scope exit. A statement still in use (not the case
+// today) gets a fresh one of its own, finalized on scope exit.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
+  Statement(std::unordered_map<const char*, sqlite3_stmt*>& prepared, sqlite3* db, const char* sql) {
+    sqlite3_stmt*& kept = prepared[sql];
+    if (kept == nullptr && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(kept);
+      kept = nullptr;
+    }
+    if (kept != nullptr && !sqlite3_stmt_busy(kept)) {
+      stmt_ = kept;
+      return;
+    }
+    own_ = true;
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement() {
+    if (own_) {
+      sqlite3_finalize(stmt_);
+    } else {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -78,6 +97,7 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  bool own_ = false;
 };
 
 bool FitsSqliteLength(std::string_view text) { return text.size() < 0x7fffffffu; }
@@ -108,8 +128,14 @@ bool GiftLedger::Open(const std::string& path) {
   return OpenLocked(path);
 }
 
+void GiftLedger::ForgetStatements() {
+  for (auto& [sql, stmt] : prepared_) sqlite3_finalize(stmt);
+  prepared_.clear();
+}
+
 bool GiftLedger::OpenLocked(const std::string& path) {
   if (db_ != nullptr) {
+    ForgetStatements();
     sqlite3_close(db_);
     db_ = nullptr;
   }
@@ -148,6 +174,7 @@ bool GiftLedger::OpenLocked(const std::string& path) {
 
 void GiftLedger::Close() {
   std::lock_guard<std::mutex> guard(lock_);
+  ForgetStatements();
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -173,7 +200,7 @@ bool GiftLedger::LookupLocked(std::string_view user_name, std::string_view gift_
   if (!FitsSqliteLength(user_name) || !FitsSqliteLength(gift_name)) return Fail("name too long");
   const std::string user = StoredName(user_name);
   const std::string gift = StoredName(gift_name);
-  Statement select(db_, kSelectCount);
+  Statement select(prepared_, db_, kSelectCount);
   if (!select.Bind({user, gift})) return Fail("select count");
   const int rc = select.Step();
   if (rc == SQLITE_ROW) {
@@ -201,7 +228,7 @@ bool GiftLedger::RecordGift(std::string_view user_name, std::string_view gift_na
   const std::string user = StoredName(user_name);
   const std::string gift = StoredName(gift_name);
   if (!count_text.empty()) {
-    Statement update(db_, kUpdateCount);
+    Statement update(prepared_, db_, kUpdateCount);
     int64_t total = 0;
     if (__builtin_add_overflow(win::ParseDecimal64(count_text), n, &total)) {
       total = n > 0 ? INT64_MAX : INT64_MIN;
@@ -209,7 +236,7 @@ bool GiftLedger::RecordGift(std::string_view user_name, std::string_view gift_na
     if (!update.Bind({user, gift, total}) || !update.Run()) return Fail("update count");
     return true;
   }
-  Statement insert(db_, kInsertRow);
+  Statement insert(prepared_, db_, kInsertRow);
   if (!insert.Bind({user, gift, n}) || !insert.Run()) return Fail("insert row");
   return true;
 }
@@ -218,7 +245,7 @@ bool GiftLedger::TakeFirstPending(GiftLedgerRow& row) {
   std::lock_guard<std::mutex> guard(lock_);
   row = GiftLedgerRow{};
   if (db_ == nullptr) return false;
-  Statement select(db_, kSelectFirst);
+  Statement select(prepared_, db_, kSelectFirst);
   const int rc = select.Step();
   if (rc == SQLITE_ROW) {
     row.user_name = select.ColumnText(0);
@@ -236,7 +263,7 @@ bool GiftLedger::SettleSent(const GiftLedgerRow& sent) {
   std::lock_guard<std::mutex> guard(lock_);
   if (db_ == nullptr) return false;
   if (sent.generation != generation_) return true;  // cleared since it was taken
-  Statement select(db_, kSelectCountOfRow);
+  Statement select(prepared_, db_, kSelectCountOfRow);
   if (!select.Bind({sent.rowid})) return Fail("select row");
   const int rc = select.Step();
   if (rc == SQLITE_DONE) return true;  // gone already
@@ -244,11 +271,11 @@ bool GiftLedger::SettleSent(const GiftLedgerRow& sent) {
   int64_t remaining = 0;
   if (__builtin_sub_overflow(select.ColumnInt(0), sent.count, &remaining)) remaining = 0;
   if (remaining <= 0) {
-    Statement remove(db_, kDeleteRowById);
+    Statement remove(prepared_, db_, kDeleteRowById);
     if (!remove.Bind({sent.rowid}) || !remove.Run()) return Fail("delete row");
     return true;
   }
-  Statement update(db_, kUpdateCountOfRow);
+  Statement update(prepared_, db_, kUpdateCountOfRow);
   if (!update.Bind({sent.rowid, remaining}) || !update.Run()) return Fail("update row");
   return true;
 }
@@ -257,7 +284,7 @@ bool GiftLedger::ClearLedger() {
   std::lock_guard<std::mutex> guard(lock_);
   if (db_ == nullptr) return false;
   ++generation_;  // rows taken before this are gone, whatever their rowids
-  Statement remove(db_, kDeleteAll);
+  Statement remove(prepared_, db_, kDeleteAll);
   if (!remove.Run()) return Fail("delete all");
   return true;
 }

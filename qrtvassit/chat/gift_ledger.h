@@ -7,8 +7,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qr::chat {
 
@@ -71,9 +73,14 @@ class GiftLedger {
   bool LookupLocked(std::string_view user_name, std::string_view gift_name,
                     std::string& count_text);
   bool Fail(const char* what);
+  // Finalizes the prepared statements kept for db_.
+  void ForgetStatements();
 
   mutable std::mutex lock_;
   sqlite3* db_ = nullptr;
+  // Each statement is prepared once per open database (a gift raid runs two or three
+  // per gift); keyed by its text's address.
+  std::unordered_map<const char*, sqlite3_stmt*> prepared_;
   uint64_t generation_ = 0;
   std::string last_error_;
 };
