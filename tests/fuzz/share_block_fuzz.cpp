@@ -8,9 +8,9 @@
 // without touching the fields around it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -52,7 +52,8 @@ struct Blocks {
   CShareBlock dm{kEventWait};
 
   Blocks() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/qr_share_block_fuzz_XXXXXX";
+    std::string pattern =
+        std::filesystem::temp_directory_path().string() + "/qr_share_block_fuzz_XXXXXX";
     Check(mkdtemp(pattern.data()) != nullptr);
     folder = pattern;
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
@@ -108,10 +109,13 @@ void ReadDMShareData(Blocks& b) {
   Check(b.dm.WriteChatLine(record) && b.dm.WriteGiftLine(record));
   const std::optional<TakenLine> chat_again = b.dm.TakeChatLine();
   const std::optional<TakenLine> gift_again = b.dm.TakeGiftLine();
-  Check(chat_again && chat_again->text == record.chat_text && chat_again->colour == record.chat_colour);
-  Check(gift_again && gift_again->text == record.gift_text && gift_again->colour == record.gift_colour);
+  Check(chat_again && chat_again->text == record.chat_text &&
+        chat_again->colour == record.chat_colour);
+  Check(gift_again && gift_again->text == record.gift_text &&
+        gift_again->colour == record.gift_colour);
   const std::optional<TakenLine> status_again = b.dm.ReadStatusLine();
-  Check(status_again && status_again->text == status->text && status_again->colour == status->colour);
+  Check(status_again && status_again->text == status->text &&
+        status_again->colour == status->colour);
 }
 
 // The assistant's refresh (the writer thread), what the window makes of its texts, and

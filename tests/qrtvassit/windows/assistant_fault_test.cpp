@@ -1,9 +1,10 @@
 // Fault runs: the real assistant (embedded mode) against a platform-sim that misbehaves —
 // a push stream cut mid-packet, garbage, absurd lengths, a server gone silent, refused
-// connections, error pages and unreadable answers from the web API, a read-only settings
-// file, a corrupt gift ledger, a kill while gifts are being recorded. Every run ends with
-// the assistant running, reconnected once the network is back, answering its window
-// messages, its settings file intact and no gift recorded before a kill lost or doubled.
+// connections, error pages, unreadable answers and answers past the time-outs from the web
+// API, a read-only settings file, a corrupt gift ledger, a kill while gifts are being
+// recorded. Every run ends with the assistant running, reconnected once the network is
+// back, answering its window messages, its settings file intact and no gift recorded
+// before a kill lost or doubled.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -227,6 +228,70 @@ TEST_F(AssistantFaultTest, PlatformFaultsThenTheNetworkComesBack) {
   EXPECT_EQ(qrtest::PairValue(sent[0]["form"], "data"), "感謝丙送的花x5");
   ExpectAliveAndResponsive(app, barrage, "platform_back");
   ExpectSettingsIntact("platform_back");
+}
+
+// The web API answers only after the assistant has given up on each request (its request
+// deadlines are shortened for the run; the answers come far later): first the thanks, then
+// also the room and push configuration requests. Each request ends at its deadline and is
+// tried again while the window keeps answering; a thank-you whose acceptance comes too
+// late is not counted as sent. Once the answers come in time the assistant joins by itself
+// and the pending thanks go out once.
+TEST_F(AssistantFaultTest, WebApiAnswersPastTheDeadlinesThenInTime) {
+  qrtest::ScopedEnv deadlines("QRBA_HTTP_DEADLINES_MS", "3000,6000");
+  const std::string gifts = qrtest::WriteScenario(files_, {
+      R"({"after_ms": 50, "body": {"code":"300001","gift":{"user":{"name":"戊"},"gift":{"send_count":"2","name":"花"}}}})",
+      R"({"after_ms": 50, "body": {"code":"300001","gift":{"user":{"name":"戊"},"gift":{"send_count":"3","name":"花"}}}})",
+  });
+  // Well past both deadlines; the thanks would be accepted, had the assistant waited.
+  qrtest::WriteFileText(files_ / "slow_thanks.json", R"({
+    "/chatnew/msg": {"delay_ms": 15000, "body": {"code": 200}}
+  })");
+  qrtest::WriteFileText(files_ / "all_slow.json", R"({
+    "/chatnew/msg": {"delay_ms": 15000, "body": {"code": 200}},
+    "/channels/channelDetail": {"delay_ms": 15000, "body": {"status": 1, "data": {"username": "主播小Q"}}},
+    "/ajax/goimConf": {"delay_ms": 15000, "body": {"status": 1, "host": "ws://127.0.0.1:{ws_port}/sub"}}
+  })");
+  const auto requests = [](const qrtest::SimProcess& sim, const std::string& path) {
+    return qrtest::JournalRequests(sim.journal_path(), path).size();
+  };
+  auto sim = std::make_unique<qrtest::SimProcess>(
+      std::vector<std::string>{"--answers", files_ / "slow_thanks.json", "--scenario-once", "--scenario", gifts});
+  ASSERT_TRUE(sim->started());
+  const std::vector<std::string> same_ports = {"--http-port", std::to_string(sim->http_port()),
+                                               "--ws-port", std::to_string(sim->ws_port())};
+
+  AssistantProcess app({kRoom});
+  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+  ASSERT_NE(barrage, 0u);
+  ASSERT_TRUE(LogHas(app, "戊"));
+  // Each thank-you gives up at its deadline and is tried again; none is settled.
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return requests(*sim, "/chatnew/msg") >= 3; }, 60s));
+  EXPECT_EQ(ReadLedger().count["戊"], 5);
+  ExpectAliveAndResponsive(app, barrage, "slow_thanks");
+
+  // Everything slow: no push address ever arrives in time, so no join.
+  sim.reset();
+  std::vector<std::string> all_slow = {"--answers", files_ / "all_slow.json"};
+  all_slow.insert(all_slow.end(), same_ports.begin(), same_ports.end());
+  sim = std::make_unique<qrtest::SimProcess>(all_slow);
+  ASSERT_TRUE(sim->started());
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return requests(*sim, "/ajax/goimConf") >= 2; }, 60s));
+  ExpectAliveAndResponsive(app, barrage, "all_slow");
+  EXPECT_TRUE(qrtest::WaitUntil([&] { return requests(*sim, "/ajax/goimConf") >= 3; }, 60s));
+  EXPECT_EQ(CountEvents(*sim, "ws_open"), 0);
+  EXPECT_EQ(ReadLedger().count["戊"], 5);
+
+  // Answers in time again: joined by itself, the thanks go out once and the row is settled.
+  sim.reset();
+  sim = std::make_unique<qrtest::SimProcess>(same_ports);
+  ASSERT_TRUE(sim->started());
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(*sim, "auth") >= 1; }, 60s));
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return ReadLedger().rows.empty(); }, 30s));
+  const auto sent = qrtest::JournalRequests(sim->journal_path(), "/chatnew/msg");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(qrtest::PairValue(sent[0]["form"], "data"), "感謝戊送的花x5");
+  ExpectAliveAndResponsive(app, barrage, "answers_in_time");
+  ExpectSettingsIntact("answers_in_time");
 }
 
 // The user made the settings file read-only: the assistant runs and closes normally and
