@@ -28,6 +28,10 @@ using namespace std::chrono_literals;
 using qrtest::AssistantProcess;
 
 constexpr uint32_t kShowOrHide = 3030;
+// The bound for a start, a join or a line after a join. The sanitizer build on a machine
+// loaded by parallel builds and tests has needed more than 20 s for the window to show
+// and for a join; a passing run never waits this long.
+constexpr auto kSlowStart = 60s;
 constexpr char kRoom[] = "123";
 
 int CountEvents(const qrtest::SimProcess& sim, const std::string& event) {
@@ -84,7 +88,7 @@ class AssistantFaultTest : public ::testing::Test {
   }
 
   static bool LogHas(const AssistantProcess& app, const std::string& text,
-                     std::chrono::milliseconds limit = 20s) {
+                     std::chrono::milliseconds limit = kSlowStart) {
     return qrtest::WaitUntil([&] { return ChatLog(app).find(text) != std::string::npos; }, limit);
   }
 
@@ -136,14 +140,17 @@ TEST_F(AssistantFaultTest, BrokenPushStreamsReconnect) {
     qrtest::SimProcess sim({"--scenario-once", "--scenario", qrtest::WriteScenario(files_, steps)});
     ASSERT_TRUE(sim.started()) << c.what;
     AssistantProcess app({kRoom});
-    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
     ASSERT_NE(barrage, 0u) << c.what;
-    EXPECT_TRUE(LogHas(app, std::string("before_") + c.what)) << c.what;
+    // (A failure shows what the simulator saw.)
+    EXPECT_TRUE(LogHas(app, std::string("before_") + c.what))
+        << c.what << "\n" << qrtest::ReadFileText(sim.journal_path());
     // Joined again on a fresh connection, which stays.
-    ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(sim, "auth") >= 2; }, 20s)) << c.what;
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(sim, "auth") >= 2; }, kSlowStart))
+        << c.what << "\n" << qrtest::ReadFileText(sim.journal_path());
     EXPECT_TRUE(qrtest::WaitUntil([&] {
       return CountEvents(sim, "ws_open") - CountEvents(sim, "ws_close") == 1;
-    })) << c.what;
+    }, kSlowStart)) << c.what;
     ExpectAliveAndResponsive(app, barrage, c.what);
     ExpectSettingsIntact(c.what);
   }
@@ -158,7 +165,7 @@ TEST_F(AssistantFaultTest, SilentPushServerIsDroppedAndTriedAgain) {
     qrtest::SimProcess sim({"--push-fault", fault});
     ASSERT_TRUE(sim.started()) << fault;
     AssistantProcess app({kRoom});
-    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
     ASSERT_NE(barrage, 0u) << fault;
     EXPECT_TRUE(qrtest::WaitUntil([&] { return CountEvents(sim, "ws_close") >= 2 && CountEvents(sim, "auth") >= 3; },
                                   30s)) << fault;
@@ -196,7 +203,7 @@ TEST_F(AssistantFaultTest, PlatformFaultsThenTheNetworkComesBack) {
   };
 
   AssistantProcess app({kRoom});
-  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
   ASSERT_NE(barrage, 0u);
   ASSERT_TRUE(LogHas(app, "丙"));
   // Thanks answered 500: tried again, never settled.
@@ -261,7 +268,7 @@ TEST_F(AssistantFaultTest, WebApiAnswersPastTheDeadlinesThenInTime) {
                                                "--ws-port", std::to_string(sim->ws_port())};
 
   AssistantProcess app({kRoom});
-  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
   ASSERT_NE(barrage, 0u);
   ASSERT_TRUE(LogHas(app, "戊"));
   // Each thank-you gives up at its deadline and is tried again; none is settled.
@@ -305,9 +312,9 @@ TEST_F(AssistantFaultTest, ReadOnlySettingsFileStaysAsItWas) {
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   {
     AssistantProcess app({kRoom});
-    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
     ASSERT_NE(barrage, 0u);
-    ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(sim, "auth") >= 1; }));
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(sim, "auth") >= 1; }, kSlowStart));
     ExpectAliveAndResponsive(app, barrage, "read_only_settings");
     qrtest::RequestClose(qrtest::XWindowByTitle("barrageWindow"));
     EXPECT_EQ(app.WaitForExit(15s), 0);
@@ -332,7 +339,7 @@ TEST_F(AssistantFaultTest, CorruptLedgerIsSaidOnceAndLeftAlone) {
   ASSERT_TRUE(sim.started());
   {
     AssistantProcess app({kRoom});
-    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
     ASSERT_NE(barrage, 0u);
     EXPECT_TRUE(LogHas(app, "丁"));
     ExpectAliveAndResponsive(app, barrage, "corrupt_ledger");
@@ -365,7 +372,7 @@ TEST_F(AssistantFaultTest, KillWhileRecordingGiftsLosesAndDoublesNothing) {
   std::string log_before_kill;
   {
     AssistantProcess app({kRoom});
-    ASSERT_NE(qrtest::WaitForAssistantWindow("barrageWindow"), 0u);
+    ASSERT_NE(qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart), 0u);
     ASSERT_TRUE(LogHas(app, ">g300</font1>", 60s));
     ASSERT_EQ(kill(app.pid(), SIGKILL), 0);
     EXPECT_TRUE(app.WaitForExit(10s).has_value());
@@ -390,9 +397,9 @@ TEST_F(AssistantFaultTest, KillWhileRecordingGiftsLosesAndDoublesNothing) {
   qrtest::SimProcess quiet({"--answers", files_ / "refuse.json"});
   ASSERT_TRUE(quiet.started());
   AssistantProcess again({kRoom});
-  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
   ASSERT_NE(barrage, 0u);
-  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(quiet, "auth") >= 1; }));
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(quiet, "auth") >= 1; }, kSlowStart));
   const LedgerRows restarted = ReadLedger();
   EXPECT_EQ(restarted.count, killed.count);
   for (const auto& [sender, rows] : restarted.rows) EXPECT_EQ(rows, 1) << sender;
