@@ -33,6 +33,13 @@ struct HttpOptions {
   std::chrono::milliseconds overall_limit{0};
 };
 
+// The limits of the web API requests the workers make (room details, push configuration,
+// chat sends and thanks): the defaults above or, for fault runs and support,
+// QRBA_HTTP_DEADLINES_MS="<stall>,<overall>" (milliseconds, each at least 100; anything
+// else keeps the defaults). Read once, at the first request; nothing else changes.
+inline constexpr char kHttpDeadlinesVariable[] = "QRBA_HTTP_DEADLINES_MS";
+const HttpOptions& WorkerHttpOptions();
+
 // Requests made on the user-interface thread (the login window's room-number query, the
 // PK answer) freeze every window while they wait, so they give up after a few quiet
 // seconds instead of the workers' thirty, and after ten in all.

@@ -21,7 +21,9 @@ bool FetchChannelDetail(RoomInfo& room, const PlatformSettings& platform) {
 
   std::string body;
   Json::Value root;
-  if (!HttpGetText(url.Wide(), body) || !ParseApiAnswer(body, root)) return false;
+  if (!HttpGetText(url.Wide(), body, WorkerHttpOptions()) || !ParseApiAnswer(body, root)) {
+    return false;
+  }
   const Json::Value& status = AnswerMember(root, "status");
   if (status.isNull() || AnswerInteger(status) != 1) return false;
   const Json::Value& name = AnswerMember(AnswerMember(root, "data"), "username");
@@ -34,7 +36,9 @@ std::string FetchPushConfig(const PlatformSettings& platform) {
   const std::string url = HttpBase(platform.web_host) + "/ajax/goimConf";
   std::string body;
   Json::Value root;
-  if (!HttpGetText(win::AnsiToUtf16(url), body) || !ParseApiAnswer(body, root)) return {};
+  if (!HttpGetText(win::AnsiToUtf16(url), body, WorkerHttpOptions()) || !ParseApiAnswer(body, root)) {
+    return {};
+  }
   return AnswerText(AnswerMember(root, "host"));
 }
 
@@ -63,7 +67,7 @@ bool SendChatMessage(std::string_view text, const RoomInfo& room, const Platform
   const std::string form = "data=" + PercentEncode(text);
   std::string answer;
   long status = 0;
-  if (!HttpPostForm(url.Wide(), form, answer, status)) return false;
+  if (!HttpPostForm(url.Wide(), form, answer, status, WorkerHttpOptions())) return false;
   // An error page (a server fault, an overloaded gateway) is a failed send the caller
   // retries, never an unreadable verdict that counts as accepted.
   if (status < 200 || status > 299) return false;

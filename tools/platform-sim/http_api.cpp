@@ -24,6 +24,9 @@ namespace {
 constexpr char kNotFoundPage[] =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>404 Not Found</title></head>"
     "<body><h1>404 Not Found</h1></body></html>\n";
+constexpr char kUnavailablePage[] =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>503 Service Unavailable</title>"
+    "</head><body><h1>503 Service Unavailable</h1></body></html>\n";
 
 // Journal text must stay valid UTF-8 whatever the client sent.
 std::string CleanText(const std::string& s) { return win::Utf16ToUtf8(win::Utf8ToUtf16(s)); }
@@ -96,10 +99,10 @@ struct HttpApi::Impl {
   std::condition_variable stop_signal;
   bool stopping = false;
 
-  // A canned delay that ends early when the simulator stops.
-  void Delay(int ms) {
+  // A canned delay that ends early when the simulator stops; false then.
+  bool Delay(int ms) {
     std::unique_lock lock(stop_mutex);
-    stop_signal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    return !stop_signal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
   }
 
   // A served file: at once, or paced in slices of a twentieth of a second; with or without
@@ -199,7 +202,13 @@ struct HttpApi::Impl {
     entry["http_status"] = answer->http_status;
     if (answer->delay_ms > 0) entry["delay_ms"] = answer->delay_ms;
     journal.Write("http", entry);  // before the delay: the request is seen when it arrives
-    if (answer->delay_ms > 0) Delay(answer->delay_ms);
+    if (answer->delay_ms > 0 && !Delay(answer->delay_ms)) {
+      // Stopped during the delay: a late answer must never arrive early, so the client
+      // gets the error page of a server going down instead.
+      res.status = 503;
+      res.set_content(kUnavailablePage, "text/html; charset=utf-8");
+      return;
+    }
     std::string body = answer->body;
     ReplaceAll(body, "{ws_port}", std::to_string(push_port.load()));
     body = FillClock(std::move(body), std::time(nullptr));

@@ -114,7 +114,8 @@ is used. ANSWER: {"when": {"param": "value", ...}, "body": <JSON>, "raw": "<text
 "http_status": 200, "content_type": "...", "delay_ms": 0}. "raw" is sent as it is instead of
 "body"; "{ws_port}" in an answer is replaced by the push server's port, and "{now}",
 "{now+N}", "{now-N}" by the Unix time in seconds when answering, plus or minus N (a JSON number
-when the placeholder is a whole quoted string: "updateTime":"{now-1}").
+when the placeholder is a whole quoted string: "updateTime":"{now-1}"). A request still inside
+its "delay_ms" when the simulator stops gets a 503 error page, never its answer early.
 
 Push server: an op-7 packet with integer "Rid" and "Uid" is answered with op 8 {"code":0}
 (any other auth body closes the connection); op 2 is answered with op 3. Connections, auths

@@ -1,9 +1,10 @@
 // Fault runs: the real assistant (embedded mode) against a platform-sim that misbehaves —
 // a push stream cut mid-packet, garbage, absurd lengths, a server gone silent, refused
-// connections, error pages and unreadable answers from the web API, a read-only settings
-// file, a corrupt gift ledger, a kill while gifts are being recorded. Every run ends with
-// the assistant running, reconnected once the network is back, answering its window
-// messages, its settings file intact and no gift recorded before a kill lost or doubled.
+// connections, error pages, unreadable answers and answers past the time-outs from the web
+// API, a read-only settings file, a corrupt gift ledger, a kill while gifts are being
+// recorded. Every run ends with the assistant running, reconnected once the network is
+// back, answering its window messages, its settings file intact and no gift recorded
+// before a kill lost or doubled.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -27,6 +28,10 @@ using namespace std::chrono_literals;
 using qrtest::AssistantProcess;
 
 constexpr uint32_t kShowOrHide = 3030;
+// The bound for a start, a join or a line after a join. The sanitizer build on a machine
+// loaded by parallel builds and tests has needed more than 20 s for the window to show
+// and for a join; a passing run never waits this long.
+constexpr auto kSlowStart = 60s;
 constexpr char kRoom[] = "123";
 
 int CountEvents(const qrtest::SimProcess& sim, const std::string& event) {
@@ -83,7 +88,7 @@ class AssistantFaultTest : public ::testing::Test {
   }
 
   static bool LogHas(const AssistantProcess& app, const std::string& text,
-                     std::chrono::milliseconds limit = 20s) {
+                     std::chrono::milliseconds limit = kSlowStart) {
     return qrtest::WaitUntil([&] { return ChatLog(app).find(text) != std::string::npos; }, limit);
   }
 
@@ -135,14 +140,17 @@ TEST_F(AssistantFaultTest, BrokenPushStreamsReconnect) {
     qrtest::SimProcess sim({"--scenario-once", "--scenario", qrtest::WriteScenario(files_, steps)});
     ASSERT_TRUE(sim.started()) << c.what;
     AssistantProcess app({kRoom});
-    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
     ASSERT_NE(barrage, 0u) << c.what;
-    EXPECT_TRUE(LogHas(app, std::string("before_") + c.what)) << c.what;
+    // (A failure shows what the simulator saw.)
+    EXPECT_TRUE(LogHas(app, std::string("before_") + c.what))
+        << c.what << "\n" << qrtest::ReadFileText(sim.journal_path());
     // Joined again on a fresh connection, which stays.
-    ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(sim, "auth") >= 2; }, 20s)) << c.what;
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(sim, "auth") >= 2; }, kSlowStart))
+        << c.what << "\n" << qrtest::ReadFileText(sim.journal_path());
     EXPECT_TRUE(qrtest::WaitUntil([&] {
       return CountEvents(sim, "ws_open") - CountEvents(sim, "ws_close") == 1;
-    })) << c.what;
+    }, kSlowStart)) << c.what;
     ExpectAliveAndResponsive(app, barrage, c.what);
     ExpectSettingsIntact(c.what);
   }
@@ -157,7 +165,7 @@ TEST_F(AssistantFaultTest, SilentPushServerIsDroppedAndTriedAgain) {
     qrtest::SimProcess sim({"--push-fault", fault});
     ASSERT_TRUE(sim.started()) << fault;
     AssistantProcess app({kRoom});
-    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
     ASSERT_NE(barrage, 0u) << fault;
     EXPECT_TRUE(qrtest::WaitUntil([&] { return CountEvents(sim, "ws_close") >= 2 && CountEvents(sim, "auth") >= 3; },
                                   30s)) << fault;
@@ -195,7 +203,7 @@ TEST_F(AssistantFaultTest, PlatformFaultsThenTheNetworkComesBack) {
   };
 
   AssistantProcess app({kRoom});
-  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
   ASSERT_NE(barrage, 0u);
   ASSERT_TRUE(LogHas(app, "丙"));
   // Thanks answered 500: tried again, never settled.
@@ -229,6 +237,72 @@ TEST_F(AssistantFaultTest, PlatformFaultsThenTheNetworkComesBack) {
   ExpectSettingsIntact("platform_back");
 }
 
+// The web API answers only after the assistant has given up on each request (its request
+// deadlines are shortened for the run; the answers come far later): first the thanks, then
+// also the room and push configuration requests. Each request ends at its deadline and is
+// tried again while the window keeps answering; a thank-you whose acceptance comes too
+// late is not counted as sent. Once the answers come in time the assistant joins by itself
+// and the pending thanks go out once.
+TEST_F(AssistantFaultTest, WebApiAnswersPastTheDeadlinesThenInTime) {
+  // Deadlines long enough for an answer in time on a loaded machine (an answer that comes
+  // after the deadline is a failed send, and the thank-you would go out twice).
+  qrtest::ScopedEnv deadlines("QRBA_HTTP_DEADLINES_MS", "10000,20000");
+  const std::string gifts = qrtest::WriteScenario(files_, {
+      R"({"after_ms": 50, "body": {"code":"300001","gift":{"user":{"name":"戊"},"gift":{"send_count":"2","name":"花"}}}})",
+      R"({"after_ms": 50, "body": {"code":"300001","gift":{"user":{"name":"戊"},"gift":{"send_count":"3","name":"花"}}}})",
+  });
+  // Well past both deadlines; the thanks would be accepted, had the assistant waited.
+  qrtest::WriteFileText(files_ / "slow_thanks.json", R"({
+    "/chatnew/msg": {"delay_ms": 25000, "body": {"code": 200}}
+  })");
+  qrtest::WriteFileText(files_ / "all_slow.json", R"({
+    "/chatnew/msg": {"delay_ms": 25000, "body": {"code": 200}},
+    "/channels/channelDetail": {"delay_ms": 25000, "body": {"status": 1, "data": {"username": "主播小Q"}}},
+    "/ajax/goimConf": {"delay_ms": 25000, "body": {"status": 1, "host": "ws://127.0.0.1:{ws_port}/sub"}}
+  })");
+  const auto requests = [](const qrtest::SimProcess& sim, const std::string& path) {
+    return qrtest::JournalRequests(sim.journal_path(), path).size();
+  };
+  auto sim = std::make_unique<qrtest::SimProcess>(
+      std::vector<std::string>{"--answers", files_ / "slow_thanks.json", "--scenario-once", "--scenario", gifts});
+  ASSERT_TRUE(sim->started());
+  const std::vector<std::string> same_ports = {"--http-port", std::to_string(sim->http_port()),
+                                               "--ws-port", std::to_string(sim->ws_port())};
+
+  AssistantProcess app({kRoom});
+  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
+  ASSERT_NE(barrage, 0u);
+  ASSERT_TRUE(LogHas(app, "戊"));
+  // Each thank-you gives up at its deadline and is tried again; none is settled.
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return requests(*sim, "/chatnew/msg") >= 2; }, 60s));
+  EXPECT_EQ(ReadLedger().count["戊"], 5);
+  ExpectAliveAndResponsive(app, barrage, "slow_thanks");
+
+  // Everything slow: no push address ever arrives in time, so no join.
+  sim.reset();
+  std::vector<std::string> all_slow = {"--answers", files_ / "all_slow.json"};
+  all_slow.insert(all_slow.end(), same_ports.begin(), same_ports.end());
+  sim = std::make_unique<qrtest::SimProcess>(all_slow);
+  ASSERT_TRUE(sim->started());
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return requests(*sim, "/ajax/goimConf") >= 2; }, 90s));
+  ExpectAliveAndResponsive(app, barrage, "all_slow");
+  EXPECT_TRUE(qrtest::WaitUntil([&] { return requests(*sim, "/ajax/goimConf") >= 3; }, 60s));
+  EXPECT_EQ(CountEvents(*sim, "ws_open"), 0);
+  EXPECT_EQ(ReadLedger().count["戊"], 5);
+
+  // Answers in time again: joined by itself, the thanks go out once and the row is settled.
+  sim.reset();
+  sim = std::make_unique<qrtest::SimProcess>(same_ports);
+  ASSERT_TRUE(sim->started());
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(*sim, "auth") >= 1; }, 60s));
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return ReadLedger().rows.empty(); }, 30s));
+  const auto sent = qrtest::JournalRequests(sim->journal_path(), "/chatnew/msg");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(qrtest::PairValue(sent[0]["form"], "data"), "感謝戊送的花x5");
+  ExpectAliveAndResponsive(app, barrage, "answers_in_time");
+  ExpectSettingsIntact("answers_in_time");
+}
+
 // The user made the settings file read-only: the assistant runs and closes normally and
 // the file keeps every byte and its mode.
 TEST_F(AssistantFaultTest, ReadOnlySettingsFileStaysAsItWas) {
@@ -240,9 +314,9 @@ TEST_F(AssistantFaultTest, ReadOnlySettingsFileStaysAsItWas) {
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   {
     AssistantProcess app({kRoom});
-    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
     ASSERT_NE(barrage, 0u);
-    ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(sim, "auth") >= 1; }));
+    ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(sim, "auth") >= 1; }, kSlowStart));
     ExpectAliveAndResponsive(app, barrage, "read_only_settings");
     qrtest::RequestClose(qrtest::XWindowByTitle("barrageWindow"));
     EXPECT_EQ(app.WaitForExit(15s), 0);
@@ -267,7 +341,7 @@ TEST_F(AssistantFaultTest, CorruptLedgerIsSaidOnceAndLeftAlone) {
   ASSERT_TRUE(sim.started());
   {
     AssistantProcess app({kRoom});
-    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+    const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
     ASSERT_NE(barrage, 0u);
     EXPECT_TRUE(LogHas(app, "丁"));
     ExpectAliveAndResponsive(app, barrage, "corrupt_ledger");
@@ -300,7 +374,7 @@ TEST_F(AssistantFaultTest, KillWhileRecordingGiftsLosesAndDoublesNothing) {
   std::string log_before_kill;
   {
     AssistantProcess app({kRoom});
-    ASSERT_NE(qrtest::WaitForAssistantWindow("barrageWindow"), 0u);
+    ASSERT_NE(qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart), 0u);
     ASSERT_TRUE(LogHas(app, ">g300</font1>", 60s));
     ASSERT_EQ(kill(app.pid(), SIGKILL), 0);
     EXPECT_TRUE(app.WaitForExit(10s).has_value());
@@ -325,9 +399,9 @@ TEST_F(AssistantFaultTest, KillWhileRecordingGiftsLosesAndDoublesNothing) {
   qrtest::SimProcess quiet({"--answers", files_ / "refuse.json"});
   ASSERT_TRUE(quiet.started());
   AssistantProcess again({kRoom});
-  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow");
+  const win::HWND barrage = qrtest::WaitForAssistantWindow("barrageWindow", kSlowStart);
   ASSERT_NE(barrage, 0u);
-  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(quiet, "auth") >= 1; }));
+  ASSERT_TRUE(qrtest::WaitUntil([&] { return CountEvents(quiet, "auth") >= 1; }, kSlowStart));
   const LedgerRows restarted = ReadLedger();
   EXPECT_EQ(restarted.count, killed.count);
   for (const auto& [sender, rows] : restarted.rows) EXPECT_EQ(rows, 1) << sender;
