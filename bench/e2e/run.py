@@ -258,7 +258,9 @@ def soak(build, minutes, assistant=None):
         sys.stdout.flush()
         last_cpu, last_t = cpu, now
     r.stop()
-    # Flat: the last minute against the end of warm-up (history, pane and queues full).
+    # Flat: the last minute against the end of warm-up (history, pane and queues full). At
+    # 1,000 bodies/s the gift line queue (about 100 lines/s) reaches its 4 MiB cap in the
+    # sixth minute, so minute 5 sits about 1 % below the plateau.
     ref = rows[min(len(rows) - 1, 4 if len(rows) >= 10 else 1)]
     last = rows[-1]
     growth = (last["VmRSS"] - ref["VmRSS"]) / ref["VmRSS"] * 100
