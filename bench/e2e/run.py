@@ -40,7 +40,7 @@ def proc_status(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             key, _, value = line.partition(":")
-            if key in ("VmRSS", "VmHWM", "Threads"):
+            if key in ("VmRSS", "VmHWM", "RssAnon", "Threads"):
                 out[key] = int(value.split()[0])
     try:
         out["fds"] = len(os.listdir(f"/proc/{pid}/fd"))
@@ -235,7 +235,9 @@ def run_rate(build, rate, seconds, keep, assistant=None):
 def soak(build, minutes, assistant=None):
     r = Run(build, 1000, minutes * 60 + 30, assistant)
     print(f"soak: 1,000 bodies/s with gifts and thanks on, {minutes} min; run folder {r.run}")
-    print(f"{'minute':>6} {'RSS MB':>8} {'threads':>8} {'fds':>6} {'lines logged':>13} {'CPU cores':>10} {'drops':>6}")
+    # anon: the allocator's arenas and other private memory; the rest of RSS is mapped files
+    # (libraries, fonts) and shared blocks, which a growing structure does not touch.
+    print(f"{'minute':>6} {'RSS MB':>8} {'anon MB':>8} {'threads':>8} {'fds':>6} {'lines logged':>13} {'CPU cores':>10} {'drops':>6}")
     sys.stdout.flush()
     start = time.time()
     rows = []
@@ -251,12 +253,14 @@ def soak(build, minutes, assistant=None):
         cpu, now = proc_cpu_seconds(r.assistant.pid), time.time()
         drops = sum(1 for e in journal_events(r.journal) if event_name(e) == "ws_close")
         rows.append(status)
-        print(f"{minute:>6} {status['VmRSS'] / 1024:>8.1f} {status['Threads']:>8} {status['fds']:>6} "
+        print(f"{minute:>6} {status['VmRSS'] / 1024:>8.1f} {status.get('RssAnon', 0) / 1024:>8.1f} {status['Threads']:>8} {status['fds']:>6} "
               f"{r.counter.poll():>13} {(cpu - last_cpu) / (now - last_t):>10.2f} {drops:>6}")
         sys.stdout.flush()
         last_cpu, last_t = cpu, now
     r.stop()
-    # Flat: the last minute against the end of warm-up (history, pane and queues full).
+    # Flat: the last minute against the end of warm-up (history, pane and queues full). At
+    # 1,000 bodies/s the gift line queue (about 100 lines/s) reaches its 4 MiB cap in the
+    # sixth minute, so minute 5 sits about 1 % below the plateau.
     ref = rows[min(len(rows) - 1, 4 if len(rows) >= 10 else 1)]
     last = rows[-1]
     growth = (last["VmRSS"] - ref["VmRSS"]) / ref["VmRSS"] * 100
