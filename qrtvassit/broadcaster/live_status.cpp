@@ -39,7 +39,9 @@ double FrameLossRate(std::u16string_view frame_loss) {
   // Digits, sign and point only: the rest of UTF-16 never reads as a number.
   std::string number;
   for (char16_t c : frame_loss.substr(open + 1, percent - open - 1)) {
-    if (c > 0x7F) return 0;
+    // Not even "inf" or "nan": a rate the broadcaster program did not write as digits
+    // reads as 0 rather than as a warning.
+    if (!(c >= u'0' && c <= u'9') && c != u'.' && c != u'+' && c != u'-' && c != u' ' && c != u'\t') return 0;
     number.push_back(static_cast<char>(c));
   }
   size_t start = number.find_first_not_of(" \t");

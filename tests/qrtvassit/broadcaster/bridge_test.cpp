@@ -39,6 +39,9 @@ TEST(LiveStatus, FrameLossTextsAndTheWarning) {
       {u"xxxxx0(9.99%)", u"0(9.99%)", 9.99, false},
       {u"xxxxx7(10%)", u"7(10%)", 10.0, true},
       {u"丢帧率: 5(abc%)", u"5(abc%)", 0, false},
+      {u"xxxxx3(inf%)", u"3(inf%)", 0, false},
+      {u"xxxxx3(1e3%)", u"3(1e3%)", 0, false},
+      {u"xxxxx3(12.5abc%)", u"3(12.5abc%)", 0, false},
       {u"xxxxx5%(20)", u"5%(20)", 0, false},  // "%" before "(": nothing between
       {u"xxxxx()", u"()", 0, false},
       {u"xxx", u"", 0, false},
