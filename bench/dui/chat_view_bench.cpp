@@ -1,6 +1,7 @@
 // The chat view: appending one typical chat line with 10, 100 and 500 lines shown (the
-// cost must not grow with the lines already there), and painting one frame of a view
-// holding 500 lines.
+// cost must not grow with the lines already there), painting one frame of a view
+// holding 500 lines, and a line appended and shown at once (what each line costs while
+// the view keeps up).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -73,6 +74,22 @@ void BM_ChatViewPaintFrame500(benchmark::State& state) {
   state.counters["painted_lines"] = (*view).GetLastPaintedCount();
 }
 BENCHMARK(BM_ChatViewPaintFrame500)->Unit(benchmark::kMicrosecond);
+
+// A raid at a pace the view keeps up with: each line is laid out, drawn into its picture
+// and shown in a frame of its own.
+void BM_ChatViewAppendAndPaint(benchmark::State& state) {
+  View view;
+  view.Fill(100);
+  (*view).SetAttribute(QStringLiteral("colorBkgnd"), QStringLiteral("#17191e"));
+  QImage frame((*view).size(), QImage::Format_RGB32);
+  int i = 0;
+  for (auto _ : state) {
+    (*view).AppendFormatText(ChatLine(i++), true);
+    (*view).render(&frame);
+    if (i % 300 == 0) (*view).RemoveFirstParagraphs(300);
+  }
+}
+BENCHMARK(BM_ChatViewAppendAndPaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -22,8 +22,13 @@ int SScrollBar::IdealWidth() const {
 }
 
 void SScrollBar::SetRange(int max, int page) {
-  max_ = std::max(0, max);
-  page_ = std::max(0, page);
+  max = std::max(0, max);
+  page = std::max(0, page);
+  // The view sets its range at every paint: an unchanged range must not ask for another
+  // paint (the bar's paint repaints the view beneath it, which sets the range again).
+  if (max == max_ && page == page_) return;
+  max_ = max;
+  page_ = page;
   if (value_ > max_) SetValue(max_);
   update();
 }

@@ -268,6 +268,19 @@ TEST_F(ChatEditTest, LinesAreLaidOutOnlyWhenSeenAndTheViewFollowsTheEnd) {
   EXPECT_EQ(chat_->GetScrollPos(), chat_->GetScrollMax());
 }
 
+// A frame paints the view, and a view with nothing new paints no more: its paint sets
+// the scroll range again, which must not ask for yet another paint.
+TEST_F(ChatEditTest, AViewWithNothingNewStopsPainting) {
+  int paints = 0;
+  chat_->SetOnPainted([&] { ++paints; });
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(chat_->AppendFormatText(Line(QString::number(i)), i > 0));
+  ASSERT_TRUE(duitest::PumpUntil([&] { return paints > 0; }));
+  duitest::Settle();
+  paints = 0;
+  for (int i = 0; i < 4; ++i) duitest::Settle();
+  EXPECT_EQ(paints, 0);
+}
+
 // Lines are drawn once into pictures of their own and blitted at every frame: what the
 // screen shows follows the text, also after the width changes or the oldest lines go.
 TEST_F(ChatEditTest, PaintedPixelsFollowTheLinesShown) {
