@@ -1,5 +1,7 @@
 #include "common/dui/chat_edit.h"
 
+#include <QPaintEvent>
+
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QMouseEvent>
@@ -25,7 +27,9 @@ namespace qr::dui {
 
 SChatEdit::SChatEdit(QWidget* parent)
     : SWindow(parent), scroll_(new SScrollBar(Qt::Vertical, this)) {
-  scroll_->SetOnChanged([this](int) { update(); });
+  scroll_->SetOnChanged([this](int) {
+    if (!in_paint_) update();
+  });
   setCursor(Qt::ArrowCursor);
   frame_timer_.setSingleShot(true);
   frame_timer_.setTimerType(Qt::PreciseTimer);
@@ -406,6 +410,18 @@ void SChatEdit::LayoutChildren() {
   follow_end_ = at_end;
   LayOutVisible();
   if (at_end) ScrollToEnd();
+}
+
+void SChatEdit::paintEvent(QPaintEvent* event) {
+  // Laying out while painting may move the scroll position. This paint already shows the
+  // new position, and the bar, when it lies inside the painted region, is painted right
+  // after the view: neither asks for another pass (which would paint the view again).
+  const QRect bar = scroll_->geometry();
+  in_paint_ = true;
+  scroll_->HoldPaints(event->region().intersected(bar) == QRegion(bar));
+  SWindow::paintEvent(event);
+  scroll_->HoldPaints(false);
+  in_paint_ = false;
 }
 
 void SChatEdit::OnPaint(QPainter& painter) {

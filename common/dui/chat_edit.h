@@ -86,6 +86,7 @@ class SChatEdit : public SWindow {
 
  protected:
   void LayoutChildren() override;
+  void paintEvent(QPaintEvent* event) override;
   void OnPaint(QPainter& painter) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -149,7 +150,8 @@ class SChatEdit : public SWindow {
   mutable size_t images_ = 0;       // paragraphs holding a picture (about)
   uint64_t paint_serial_ = 0;
   int paint_ms_ = 0;                  // what the last frame took to paint
-  bool frame_pending_paint_ = false;  // a frame's update() awaits its paint
+  bool frame_pending_paint_ = false;
+  bool in_paint_ = false;  // a frame's update() awaits its paint
   int last_painted_ = 0;
   bool drag_move_ = true;
   bool scroll_bar_ = true;

@@ -30,14 +30,14 @@ void SScrollBar::SetRange(int max, int page) {
   max_ = max;
   page_ = page;
   if (value_ > max_) SetValue(max_);
-  update();
+  if (!hold_paints_) update();
 }
 
 void SScrollBar::SetValue(int value) {
   value = std::clamp(value, 0, max_);
   if (value == value_) return;
   value_ = value;
-  update();
+  if (!hold_paints_) update();
   if (changed_) changed_(value_);
 }
 

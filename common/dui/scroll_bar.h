@@ -29,6 +29,9 @@ class SScrollBar : public QWidget {
   // The thickness it wants: the skin's ideal width, else 8.
   int IdealWidth() const;
   void SetLineStep(int step) { line_step_ = std::max(1, step); }
+  // While held, changes of range and value ask for no paint: the owner is painting and
+  // the bar is painted right after it, in the same pass.
+  void HoldPaints(bool hold) { hold_paints_ = hold; }
 
   QRect ThumbRect() const;
 
@@ -55,6 +58,7 @@ class SScrollBar : public QWidget {
   int line_step_ = 20;
   bool thumb_hot_ = false;
   bool dragging_ = false;
+  bool hold_paints_ = false;
   int drag_offset_ = 0;
 };
 

@@ -279,6 +279,18 @@ TEST_F(ChatEditTest, AViewWithNothingNewStopsPainting) {
   paints = 0;
   for (int i = 0; i < 4; ++i) duitest::Settle();
   EXPECT_EQ(paints, 0);
+
+  // A frame, and one more line before its paint: the paint lays that line out and
+  // scrolls to it, and that one paint shows it, bar included.
+  const int scroll_before = chat_->GetScrollPos();
+  ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("one more")), true));
+  chat_->FlushFrame();
+  ASSERT_TRUE(chat_->AppendFormatText(Line(QStringLiteral("and another")), true));
+  ASSERT_TRUE(duitest::PumpUntil([&] { return paints > 0; }));
+  for (int i = 0; i < 4; ++i) duitest::Settle();
+  EXPECT_EQ(paints, 1);
+  EXPECT_GT(chat_->GetScrollPos(), scroll_before);
+  EXPECT_EQ(chat_->GetScrollPos(), chat_->GetScrollMax());
 }
 
 // Lines are drawn once into pictures of their own and blitted at every frame: what the
