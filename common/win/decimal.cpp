@@ -1,5 +1,6 @@
 #include "common/win/decimal.h"
 
+#include <charconv>
 #include <limits>
 
 namespace qr::win {
@@ -44,5 +45,20 @@ Int Parse(std::basic_string_view<Char> text) {
 int32_t ParseDecimal32(std::string_view text) { return Parse<char, int32_t>(text); }
 int32_t ParseDecimal32(std::u16string_view text) { return Parse<char16_t, int32_t>(text); }
 int64_t ParseDecimal64(std::string_view text) { return Parse<char, int64_t>(text); }
+
+bool ParseMillisecondPair(std::string_view text, int64_t least, int64_t& a, int64_t& b) {
+  const size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return false;
+  const auto read = [least](std::string_view part, int64_t& ms) {
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), ms);
+    return ec == std::errc() && end == part.data() + part.size() && ms >= least;
+  };
+  int64_t first = 0;
+  int64_t second = 0;
+  if (!read(text.substr(0, comma), first) || !read(text.substr(comma + 1), second)) return false;
+  a = first;
+  b = second;
+  return true;
+}
 
 }  // namespace qr::win

@@ -13,4 +13,9 @@ int32_t ParseDecimal32(std::u16string_view text);
 // The same reading without the 32-bit cut (sums of counts are kept in 64 bits).
 int64_t ParseDecimal64(std::string_view text);
 
+// "<a>,<b>": two whole numbers of milliseconds, each at least `least`, nothing else (the
+// form of the deadline switches in the environment). False, and both left alone, for
+// anything else.
+bool ParseMillisecondPair(std::string_view text, int64_t least, int64_t& a, int64_t& b);
+
 }  // namespace qr::win

@@ -1,11 +1,11 @@
 #include "qrtvassit/push/barrage_thread.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <thread>
 
 #include "common/net/platform_api.h"
+#include "common/win/decimal.h"
 #include "common/win/profile.h"
 #include "common/win/text.h"
 #include "qrtvassit/push/packet_codec.h"
@@ -36,17 +36,9 @@ HeartbeatConnection& Heartbeat() {
 PushDeadlines PushDeadlinesFromEnvironment() {
   PushDeadlines deadlines;
   const char* text = std::getenv(kPushDeadlinesVariable);
-  if (text == nullptr) return deadlines;
-  const std::string_view value(text);
-  const size_t comma = value.find(',');
-  if (comma == std::string_view::npos) return deadlines;
-  const auto read = [](std::string_view part, int64_t& ms) {
-    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), ms);
-    return ec == std::errc() && end == part.data() + part.size() && ms >= 100;
-  };
   int64_t auth = 0;
   int64_t silence = 0;
-  if (!read(value.substr(0, comma), auth) || !read(value.substr(comma + 1), silence)) return deadlines;
+  if (text == nullptr || !win::ParseMillisecondPair(text, 100, auth, silence)) return deadlines;
   deadlines.auth_reply = std::chrono::milliseconds(auth);
   deadlines.silence = std::chrono::milliseconds(silence);
   deadlines.check_every = std::min(deadlines.check_every, std::chrono::milliseconds(std::min(auth, silence) / 4));

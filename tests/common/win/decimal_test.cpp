@@ -23,4 +23,25 @@ TEST(Decimal, ReadsLikeTheClassicConversion) {
   EXPECT_EQ(win::ParseDecimal64("9999999999"), 9999999999LL);
 }
 
+TEST(Decimal, MillisecondPairsTakeTwoWholeNumbersAndNothingElse) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t a, b;
+  } cases[] = {
+      {"2000,3000", true, 2000, 3000},  {"100,100", true, 100, 100},
+      {"99,2000", false, 7, 7},         {"2000", false, 7, 7},
+      {"2000,", false, 7, 7},           {" 2000,3000", false, 7, 7},
+      {"2000,3000x", false, 7, 7},      {"2000,3000,4000", false, 7, 7},
+      {"+2000,3000", false, 7, 7},      {"-2000,3000", false, 7, 7},
+      {"99999999999999999999,1000", false, 7, 7},
+  };
+  for (const Case& c : cases) {
+    int64_t a = 7, b = 7;
+    EXPECT_EQ(qr::win::ParseMillisecondPair(c.text, 100, a, b), c.ok) << c.text;
+    EXPECT_EQ(a, c.a) << c.text;
+    EXPECT_EQ(b, c.b) << c.text;
+  }
+}
+
 }  // namespace
