@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "tests/common/dui/dui_fixture.h"
 #include "tests/qrtvassit/windows/assistant_harness.h"
 #include "tests/tools/broadcaster-sim/broadcaster_sim_process.h"
 #include "tools/platform-sim/sim_process.h"
@@ -23,14 +24,7 @@ namespace {
 using qrtest::AssistantProcess;
 using qrtest::BroadcasterSimProcess;
 
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-  return qrtest::WaitUntil(
-      [&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return condition();
-      },
-      limit);
-}
+using duitest::PumpUntil;
 
 // Places in the barrage window (340 x 762): the list's tab, and item 0's status text and
 // agree button (items are 60 high under the 34-pixel tab header).

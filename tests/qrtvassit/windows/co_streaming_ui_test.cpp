@@ -30,6 +30,7 @@
 #include "qrtvassit/windows/lian_mai_adapter.h"
 #include "qrtvassit/windows/tipwnd.h"
 #include "support/test_env.h"
+#include "tests/common/dui/dui_fixture.h"
 #include "tools/platform-sim/sim_process.h"
 
 using namespace qr;
@@ -38,14 +39,7 @@ using broadcaster::LianMaiItem;
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-  return qrtest::WaitUntil(
-      [&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return condition();
-      },
-      limit);
-}
+using duitest::PumpUntil;
 
 void Settle() {
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
